@@ -1,0 +1,33 @@
+# The two commands a newcomer needs: `make run` and `make test`.
+BUILD_DIR := build
+BUILD_TYPE ?= RelWithDebInfo
+
+.PHONY: all setup configure build run test bench screenshots clean
+
+all: build
+
+setup:
+	@bash tools/setup.sh
+
+configure: setup
+	@if [ ! -f $(BUILD_DIR)/build.ninja ]; then \
+	    cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE); \
+	fi
+
+build: configure
+	@cmake --build $(BUILD_DIR)
+
+run: build
+	@$(BUILD_DIR)/velkin-mixer
+
+test: build
+	@cd $(BUILD_DIR) && ctest --output-on-failure --timeout 900 -j2
+
+bench: build
+	@bash bench/run-all.sh $(BUILD_DIR)
+
+screenshots: build
+	@bash tools/screenshots.sh $(BUILD_DIR)
+
+clean:
+	rm -rf $(BUILD_DIR)

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "audio_player.h"
+#include "audio_session.h"
+#include "preferences_store.h"
+
+namespace velkin {
+
+// The platform facilities the controller waits on. The program passes the real ones;
+// tests pass fakes that can hold any step open.
+struct Platform {
+    AudioSessionProvider& sessions;
+    PreferencesStoreProvider& stores;
+    AudioPlayerFactory& players;
+};
+
+} // namespace velkin
