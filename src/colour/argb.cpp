@@ -1,0 +1,99 @@
+#include "argb.h"
+
+#include <cmath>
+
+namespace velkin::colour {
+namespace {
+
+constexpr Mat3 srgbToXyz{{
+    {0.41233895, 0.35762064, 0.18051042},
+    {0.2126, 0.7152, 0.0722},
+    {0.01932141, 0.11916382, 0.95034478},
+}};
+
+constexpr Mat3 xyzToSrgb{{
+    {3.2413774792388685, -1.5376652402851851, -0.49885366846268053},
+    {-0.9691452513005321, 1.8758853451067872, 0.04156585616912061},
+    {0.05562093689691305, -0.20395524564742123, 1.0571799111220335},
+}};
+
+constexpr double labEpsilon = 216.0 / 24389.0;
+constexpr double labKappa = 24389.0 / 27.0;
+
+double labF(double t) {
+    if (t > labEpsilon) {
+        return std::pow(t, 1.0 / 3.0);
+    }
+    return (labKappa * t + 16) / 116;
+}
+
+double labInvf(double ft) {
+    const double ft3 = ft * ft * ft;
+    if (ft3 > labEpsilon) {
+        return ft3;
+    }
+    return (116 * ft - 16) / labKappa;
+}
+
+} // namespace
+
+double linearized(int component) {
+    const double normalized = component / 255.0;
+    if (normalized <= 0.040449936) {
+        return normalized / 12.92 * 100.0;
+    }
+    return std::pow((normalized + 0.055) / 1.055, 2.4) * 100.0;
+}
+
+int delinearized(double linear) {
+    const double normalized = linear / 100.0;
+    double encoded = 0.0;
+    if (normalized <= 0.0031308) {
+        encoded = normalized * 12.92;
+    } else {
+        encoded = 1.055 * std::pow(normalized, 1.0 / 2.4) - 0.055;
+    }
+    const double rounded = std::round(encoded * 255.0);
+    if (std::isnan(rounded)) {
+        return 0; // what the reference's bit masking makes of NaN
+    }
+    // Clamp as a double first: far out-of-gamut values would overflow an int.
+    return clampInt(0, 255, static_cast<int>(clampDouble(-1.0, 256.0, rounded)));
+}
+
+Argb argbFromLinrgb(const Vec3& linrgb) {
+    return argbFromRgb(delinearized(linrgb[0]), delinearized(linrgb[1]), delinearized(linrgb[2]));
+}
+
+Argb argbFromXyz(double x, double y, double z) {
+    const Mat3& m = xyzToSrgb;
+    const double linearR = m[0][0] * x + m[0][1] * y + m[0][2] * z;
+    const double linearG = m[1][0] * x + m[1][1] * y + m[1][2] * z;
+    const double linearB = m[2][0] * x + m[2][1] * y + m[2][2] * z;
+    return argbFromLinrgb({linearR, linearG, linearB});
+}
+
+Vec3 xyzFromArgb(Argb argb) {
+    const Vec3 linear{linearized(redOf(argb)), linearized(greenOf(argb)), linearized(blueOf(argb))};
+    return matrixMultiply(linear, srgbToXyz);
+}
+
+double yFromLstar(double lstar) {
+    return 100.0 * labInvf((lstar + 16.0) / 116.0);
+}
+
+double lstarFromY(double y) {
+    return labF(y / 100.0) * 116.0 - 16.0;
+}
+
+double lstarFromArgb(Argb argb) {
+    const double y = xyzFromArgb(argb)[1];
+    return 116.0 * labF(y / 100.0) - 16.0;
+}
+
+Argb argbFromLstar(double lstar) {
+    const int component = delinearized(yFromLstar(lstar));
+    return argbFromRgb(component, component, component);
+}
+
+} // namespace velkin::colour

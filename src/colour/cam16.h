@@ -1,0 +1,17 @@
+#pragma once
+
+#include "argb.h"
+
+namespace velkin::colour {
+
+// The CAM16 appearance correlates that HCT takes its hue and chroma from.
+struct Cam16 {
+    double hue;    // degrees, [0, 360)
+    double chroma; // colourfulness relative to white
+    double j;      // lightness
+
+    // Appearance of an sRGB colour under the standard viewing conditions.
+    static Cam16 fromArgb(Argb argb);
+};
+
+} // namespace velkin::colour

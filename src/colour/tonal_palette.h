@@ -1,0 +1,16 @@
+#pragma once
+
+#include "hct.h"
+
+namespace velkin::colour {
+
+// All tones of one hue at one chroma (as far as the gamut allows at each tone).
+struct TonalPalette {
+    double hue;
+    double chroma;
+
+    Argb tone(double tone) const;
+    Hct hctAt(double tone) const { return Hct::fromArgb(this->tone(tone)); }
+};
+
+} // namespace velkin::colour
