@@ -1,0 +1,527 @@
+"""Drives the real program like a person: a private X server, the program with its own
+configuration folder and captured audio, its controls found through AT-SPI by their
+accessible names, typed into with xdotool, and its window closed like a window manager would.
+
+Runs under Debian's /usr/bin/python3 (stdlib + pyatspi), inside a private D-Bus session.
+"""
+
+import array
+import ctypes
+import json
+import math
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+TITLE = "Velkin Mixer"
+STORE_DIR = "velkin-mixer"
+STORE_FILE = "preferences.json"
+SEEDED_SOUNDS = ["wind", "ocean", "rain", "thunder", "fire", "forest", "birds"]
+# Loud enough to be sound, far above the dither or rounding noise that silence could carry.
+SOUND_RMS = 1e-3
+
+
+class Failure(AssertionError):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def wait_for(what, predicate, timeout=10.0, interval=0.05):
+    """Polls predicate until it returns something truthy; fails naming `what` on timeout."""
+    deadline = time.monotonic() + timeout
+    last_error = None
+    while True:
+        try:
+            value = predicate()
+            if value:
+                return value
+        except Failure:
+            raise
+        except Exception as error:  # the tree or a file may change while being read
+            last_error = error
+        if time.monotonic() > deadline:
+            detail = f" (last error: {last_error!r})" if last_error else ""
+            raise Failure(f"timed out after {timeout:.0f} s waiting for {what}{detail}")
+        time.sleep(interval)
+
+
+# ---------------------------------------------------------------------------------------------
+# X server
+
+
+class XServer:
+    """A private Xvfb on a display number it picks itself."""
+
+    def __init__(self, size="1280x1024x24"):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", size, "-nolisten", "tcp",
+             "-noreset"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            number = pipe.readline().strip()
+        check(number, "Xvfb did not report a display")
+        self.display = ":" + number
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(5)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+
+def xdotool(display, *args, timeout=10):
+    result = subprocess.run(["xdotool", *args], env=dict(os.environ, DISPLAY=display),
+                            capture_output=True, text=True, timeout=timeout)
+    return result.stdout.split()
+
+
+class _ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                ("data", ctypes.c_long * 5), ("pad", ctypes.c_long * 24)]
+
+
+def close_window(display, window_id):
+    """Asks the window to close the way a window manager's close button does (WM_DELETE_WINDOW)."""
+    xlib = ctypes.cdll.LoadLibrary("libX11.so.6")
+    xlib.XOpenDisplay.restype = ctypes.c_void_p
+    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    xlib.XInternAtom.restype = ctypes.c_ulong
+    xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    xlib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                                ctypes.c_void_p]
+    xlib.XFlush.argtypes = [ctypes.c_void_p]
+    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    dpy = xlib.XOpenDisplay(display.encode())
+    check(dpy, f"cannot open display {display}")
+    try:
+        event = _ClientMessage()
+        event.type = 33  # ClientMessage
+        event.window = window_id
+        event.message_type = xlib.XInternAtom(dpy, b"WM_PROTOCOLS", 0)
+        event.format = 32
+        event.data[0] = xlib.XInternAtom(dpy, b"WM_DELETE_WINDOW", 0)
+        event.data[1] = 0  # CurrentTime
+        xlib.XSendEvent(dpy, window_id, 0, 0, ctypes.byref(event))
+        xlib.XFlush(dpy)
+    finally:
+        xlib.XCloseDisplay(dpy)
+
+
+# ---------------------------------------------------------------------------------------------
+# Captured audio (SDL's disk driver: raw interleaved float32 stereo)
+
+
+def read_samples(path, start_byte=0):
+    if not os.path.exists(path):
+        return array.array("f")
+    with open(path, "rb") as f:
+        f.seek(start_byte)
+        data = f.read()
+    data = data[: len(data) - len(data) % 8]  # whole stereo frames only
+    samples = array.array("f")
+    samples.frombytes(data)
+    return samples
+
+
+def rms(samples):
+    if not samples:
+        return 0.0
+    return math.sqrt(sum(s * s for s in samples) / len(samples))
+
+
+# ---------------------------------------------------------------------------------------------
+# The program
+
+
+class App:
+    """One run of the program in a private configuration folder, with its audio captured."""
+
+    def __init__(self, binary, display, config_home, work_dir, audio_driver="disk", extra_env=None,
+                 audio_path=None):
+        self.binary = binary
+        self.display = display
+        self.config_home = config_home
+        self.audio_path = audio_path or os.path.join(work_dir, f"capture-{time.monotonic_ns()}.raw")
+        self.stderr_path = os.path.join(work_dir, f"stderr-{time.monotonic_ns()}.txt")
+        env = dict(os.environ)
+        env.update({
+            "DISPLAY": display,
+            "QT_QPA_PLATFORM": "xcb",
+            "XDG_CONFIG_HOME": config_home,
+            "SDL_AUDIODRIVER": audio_driver,
+            "SDL_DISKAUDIOFILE": self.audio_path,
+            "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
+            "QT_ACCESSIBILITY": "1",
+        })
+        env.update(extra_env or {})
+        self._stderr = open(self.stderr_path, "wb")
+        self.started_at = time.monotonic()
+        self.process = subprocess.Popen([binary], env=env, stdout=subprocess.DEVNULL,
+                                        stderr=self._stderr, cwd=work_dir)
+        self.window_id = None
+
+    @property
+    def pid(self):
+        return self.process.pid
+
+    def stderr(self):
+        if not self._stderr.closed:
+            self._stderr.flush()
+        with open(self.stderr_path, "rb") as f:
+            return f.read().decode("utf-8", "replace")
+
+    def running(self):
+        return self.process.poll() is None
+
+    def find_window(self):
+        ids = xdotool(self.display, "search", "--onlyvisible", "--name", f"^{TITLE}$")
+        return int(ids[0]) if ids else None
+
+    def wait_window(self, timeout=20.0):
+        def appeared():
+            if not self.running():
+                raise Failure(f"the program exited with status {self.process.returncode} before "
+                              f"its window appeared; stderr:\n{self.stderr()}")
+            return self.find_window()
+
+        self.window_id = wait_for("the window to appear", appeared, timeout, interval=0.05)
+        return self.window_id
+
+    def close(self, timeout=10.0):
+        """Closes the window like a window manager does and waits for the program to end."""
+        check(self.window_id is not None, "close() before the window appeared")
+        close_window(self.display, self.window_id)
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"the program did not end within {timeout:.0f} s of closing its window")
+        finally:
+            self._stderr.close()
+
+    def wait_exit(self, timeout):
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"the program still runs after {timeout:.0f} s")
+
+    def kill(self):
+        if self.running():
+            self.process.send_signal(signal.SIGKILL)
+            self.process.wait()
+        if not self._stderr.closed:
+            self._stderr.close()
+
+    # Captured audio
+
+    def audio_bytes(self):
+        try:
+            return os.path.getsize(self.audio_path)
+        except FileNotFoundError:
+            return 0
+
+    def audio_since(self, start_byte):
+        return read_samples(self.audio_path, start_byte)
+
+    def capture_for(self, seconds, start_byte=None):
+        """Lets the program play for `seconds` and returns what it wrote to the output then
+        (an empty capture when it never opened its output)."""
+        start = self.audio_bytes() if start_byte is None else start_byte
+        wanted = start + int(48000 * 8 * seconds)
+        deadline = time.monotonic() + seconds * 3 + 2
+        while time.monotonic() < deadline and self.audio_bytes() < wanted:
+            time.sleep(0.05)
+        return self.audio_since(start)
+
+    def wait_sound(self, start_byte, seconds=0.25, timeout=10.0):
+        """Waits until the output captured after start_byte holds a stretch of sound."""
+        def heard():
+            samples = self.audio_since(start_byte)
+            window = int(48000 * 2 * seconds)
+            for begin in range(0, max(0, len(samples) - window) + 1, window):
+                if rms(samples[begin:begin + window]) > SOUND_RMS:
+                    return True
+            return False
+
+        wait_for("sound in the captured output", heard, timeout, interval=0.2)
+
+    def wait_silence(self, seconds=0.5, timeout=10.0):
+        """Waits until the newest `seconds` of captured output are silent."""
+        def quiet():
+            size = self.audio_bytes()
+            window = int(48000 * 2 * 4 * seconds)
+            if size < window:
+                return False
+            return rms(self.audio_since(size - window)) == 0.0
+
+        wait_for("silence in the captured output", quiet, timeout, interval=0.2)
+
+
+# ---------------------------------------------------------------------------------------------
+# The preferences store file
+
+
+class Store:
+    def __init__(self, config_home):
+        self.dir = os.path.join(config_home, STORE_DIR)
+        self.path = os.path.join(self.dir, STORE_FILE)
+
+    def exists(self):
+        return os.path.exists(self.path)
+
+    def write_raw(self, data):
+        os.makedirs(self.dir, exist_ok=True)
+        with open(self.path, "wb") as f:
+            f.write(data if isinstance(data, bytes) else data.encode("utf-8"))
+        os.chmod(self.path, 0o600)
+
+    def write(self, values):
+        self.write_raw(json.dumps(values, separators=(",", ":")))
+
+    def read_raw(self):
+        with open(self.path, "rb") as f:
+            return f.read()
+
+    def read(self):
+        return json.loads(self.read_raw())
+
+    def files(self):
+        return sorted(os.listdir(self.dir)) if os.path.isdir(self.dir) else []
+
+    def wait_value(self, key, expected, timeout=10.0):
+        """Waits until the saved file holds `expected` under key; fails showing what it holds."""
+        seen = {}
+
+        def holds():
+            values = self.read()
+            seen["last"] = values.get(key)
+            return key in values and values[key] == expected and type(values[key]) is type(expected)
+
+        try:
+            wait_for(f"the store to hold {key} = {expected!r}", holds, timeout, interval=0.05)
+        except Failure as failure:
+            raise Failure(f"{failure}; it holds {seen.get('last')!r}") from None
+
+    def channels(self):
+        return json.loads(self.read()["ondrel_channels_json"])
+
+
+# ---------------------------------------------------------------------------------------------
+# Accessibility
+
+
+class Ui:
+    """The program's accessible tree, found through AT-SPI by its process id."""
+
+    def __init__(self, app):
+        import pyatspi  # only the scenarios that drive the UI need the accessibility bus
+        self.pyatspi = pyatspi
+        self.app = app
+        self.root = wait_for("the program on the accessibility bus", self._find_root, 20.0,
+                             interval=0.1)
+        # The program's tree changes under us at every rebuild: read it afresh each time.
+        from gi.repository import Atspi
+        self.root.set_cache_mask(Atspi.Cache.NONE)
+
+    def _find_root(self):
+        desktop = self.pyatspi.Registry.getDesktop(0)
+        for i in range(desktop.childCount):
+            candidate = desktop.getChildAtIndex(i)
+            if candidate is not None and candidate.get_process_id() == self.app.pid:
+                if candidate.childCount > 0:
+                    return candidate
+        return None
+
+    def all(self, name=None, role=None, showing_only=True):
+        """Every accessible under the program, in tree order, filtered by exact name / role."""
+        found = []
+        stack = [self.root]
+        while stack:
+            node = stack.pop()
+            try:
+                count = node.childCount
+                children = [node.getChildAtIndex(i) for i in range(count)]
+            except Exception:
+                continue
+            for child in reversed(children):
+                if child is None:
+                    continue
+                stack.append(child)
+            if node is self.root:
+                continue
+            try:
+                if name is not None and node.name != name:
+                    continue
+                if role is not None and node.getRoleName() != role:
+                    continue
+                if showing_only and not node.getState().contains(self.pyatspi.STATE_SHOWING):
+                    continue
+            except Exception:
+                continue
+            found.append(node)
+        return found
+
+    def names(self, role=None):
+        return [n.name for n in self.all(role=role)]
+
+    def one(self, name, role=None, timeout=10.0):
+        def found():
+            nodes = self.all(name, role)
+            return nodes[0] if nodes else None
+
+        return wait_for(f"a control named {name!r}", found, timeout)
+
+    def count(self, name, role=None):
+        return len(self.all(name, role))
+
+    def wait_count(self, name, expected, role=None, timeout=10.0):
+        seen = {}
+
+        def matches():
+            seen["n"] = self.count(name, role)
+            return seen["n"] == expected
+
+        try:
+            wait_for(f"{expected} controls named {name!r}", matches, timeout)
+        except Failure as failure:
+            raise Failure(f"{failure}; saw {seen.get('n')}") from None
+
+    def actions(self, node):
+        action = node.queryAction()
+        return [action.getName(i) for i in range(action.nActions)]
+
+    def act(self, node, *preferred):
+        """Runs the first of the preferred actions that the control offers (else its first)."""
+        action = node.queryAction()
+        names = [action.getName(i) for i in range(action.nActions)]
+        check(names, f"{node.name!r} ({node.getRoleName()}) offers no action")
+        for wanted in preferred:
+            if wanted in names:
+                return action.doAction(names.index(wanted))
+        return action.doAction(0)
+
+    def press(self, name, role=None, timeout=10.0):
+        node = self.one(name, role, timeout)
+        self.act(node, "Press", "press", "click", "Toggle", "toggle")
+        return node
+
+    def enabled(self, node):
+        return node.getState().contains(self.pyatspi.STATE_ENABLED)
+
+    def checked(self, node):
+        return node.getState().contains(self.pyatspi.STATE_CHECKED)
+
+    def value(self, node):
+        return node.queryValue().currentValue
+
+    def set_value(self, node, value):
+        node.queryValue().currentValue = value
+
+    def centre(self, node):
+        extents = node.queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
+        return extents.x + extents.width // 2, extents.y + extents.height // 2
+
+    def click(self, node):
+        x, y = self.centre(node)
+        xdotool(self.app.display, "mousemove", str(x), str(y), "click", "1")
+
+    def type_into(self, node, text):
+        """Focuses a text field with a click and types like a keyboard does."""
+        self.click(node)
+        wait_for("the field to take focus",
+                 lambda: node.getState().contains(self.pyatspi.STATE_FOCUSED), 5.0)
+        if text:
+            xdotool(self.app.display, "type", "--delay", "20", text)
+
+    def clear_field(self, node):
+        self.click(node)
+        xdotool(self.app.display, "key", "ctrl+a", "BackSpace")
+
+    def scroll(self, node, button, times=1):
+        x, y = self.centre(node)
+        xdotool(self.app.display, "mousemove", str(x), str(y), "click", "--repeat", str(times),
+                str(button))
+
+    def key(self, *keys):
+        xdotool(self.app.display, "key", *keys)
+
+
+# ---------------------------------------------------------------------------------------------
+# A scenario's surroundings
+
+
+class Sandbox:
+    """A private X display, configuration folder and work folder for one scenario."""
+
+    def __init__(self, binary, keep=False):
+        self.binary = binary
+        self.keep = keep
+        self.work = tempfile.mkdtemp(prefix="velkin-e2e-")
+        self.config_home = os.path.join(self.work, "config")
+        os.makedirs(self.config_home)
+        self.x = XServer()
+        self.store = Store(self.config_home)
+        self.apps = []
+
+    def start(self, binary=None, **kwargs):
+        app = App(binary or self.binary, self.x.display, self.config_home, self.work, **kwargs)
+        self.apps.append(app)
+        return app
+
+    def close(self):
+        for app in self.apps:
+            app.kill()
+        self.x.stop()
+        if not self.keep:
+            shutil.rmtree(self.work, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+
+# ---------------------------------------------------------------------------------------------
+# Isolation
+
+
+def run_isolated(binary, name, keep=False, timeout=240):
+    """Runs one scenario in a fresh D-Bus session (its own accessibility bus, nothing shared);
+    returns (passed, seconds, output)."""
+    runner = os.path.join(os.path.dirname(os.path.abspath(__file__)), "run.py")
+    command = ["dbus-run-session", "--", sys.executable, runner, "--binary", binary, "--inside",
+               name] + (["--keep"] if keep else [])
+    started = time.monotonic()
+    # Its own process group, so a scenario that hangs is ended with everything it started.
+    process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                               text=True, start_new_session=True)
+    try:
+        output, _ = process.communicate(timeout=timeout)
+        passed = process.returncode == 0
+    except subprocess.TimeoutExpired:
+        os.killpg(process.pid, signal.SIGKILL)
+        output, _ = process.communicate()
+        output += f"\nscenario {name} timed out after {timeout} s"
+        passed = False
+    lines = [line for line in output.splitlines() if not _bus_noise(line)]
+    return passed, time.monotonic() - started, "\n".join(lines)
+
+
+def _bus_noise(line):
+    return ("dbus-daemon[" in line or "SpiRegistry daemon" in line
+            or "Activating service name" in line or "Successfully activated" in line)

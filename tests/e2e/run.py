@@ -1,0 +1,60 @@
+"""Runs end-to-end scenarios against the real program.
+
+    run.py --binary <velkin-mixer> NAME...    each NAME in its own private D-Bus session
+    run.py --binary <velkin-mixer> --list     the scenario names
+    run.py --binary <velkin-mixer> --inside NAME   (used by the above, inside the session)
+
+Must run under /usr/bin/python3 (Debian's, which has pyatspi).
+"""
+
+import argparse
+import os
+import sys
+import traceback
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import scenarios  # noqa: E402  (registers every scenario)
+from driver import run_isolated  # noqa: E402
+
+
+def run_inside(binary, name, keep):
+    scenario = scenarios.REGISTRY[name]
+    try:
+        scenario(binary, keep)
+    except Exception:
+        traceback.print_exc()
+        return 1
+    return 0
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--binary", required=True)
+    parser.add_argument("--inside")
+    parser.add_argument("--list", action="store_true")
+    parser.add_argument("--keep", action="store_true", help="keep each scenario's work folder")
+    parser.add_argument("--timeout", type=float, default=240)
+    parser.add_argument("names", nargs="*")
+    args = parser.parse_args()
+    binary = os.path.abspath(args.binary)
+    if args.list:
+        print("\n".join(scenarios.REGISTRY))
+        return 0
+    if args.inside:
+        return run_inside(binary, args.inside, args.keep)
+    failed = []
+    for name in args.names or list(scenarios.REGISTRY):
+        passed, seconds, output = run_isolated(binary, name, args.keep, args.timeout)
+        print(f"{'PASS' if passed else 'FAIL'} {name} ({seconds:.1f} s)")
+        if output.strip() and (not passed or args.keep):
+            print(output)
+        if not passed:
+            failed.append(name)
+    if failed:
+        print("failed: " + ", ".join(failed))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

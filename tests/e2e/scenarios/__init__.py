@@ -1,0 +1,11 @@
+"""Every scenario, by name. A scenario takes the program's path and whether to keep its files."""
+
+REGISTRY = {}
+
+
+def scenario(function):
+    REGISTRY[function.__name__] = function
+    return function
+
+
+from scenarios import board, search, restart, preferences, assets  # noqa: E402,F401

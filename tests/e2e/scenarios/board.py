@@ -1,0 +1,162 @@
+"""The board as a person uses it: first start, adding, moving, removing, themes, the library."""
+
+import time
+
+from driver import Sandbox, Ui, check, rms, wait_for
+from mixer import (SEEDED_LABELS, Board, channel_text, parse_channel_text)
+from scenarios import scenario
+
+SEEDED_SOUNDS = ["wind", "ocean", "rain", "thunder", "fire", "forest", "birds"]
+
+
+def start_board(sandbox):
+    app = sandbox.start()
+    app.wait_window()
+    board = Board(Ui(app))
+    return app, board
+
+
+@scenario
+def first_start(binary, keep):
+    with Sandbox(binary, keep) as sandbox:
+        app, board = start_board(sandbox)
+        board.wait_labels(SEEDED_LABELS)
+        check(board.theme_name() == "Walnut", f"first theme is {board.theme_name()}")
+        values = [board.ui.value(s) for s in board.sliders()]
+        check(values == [0.0] * 7, f"seeded sliders stand at {values}")
+        removable = [board.ui.enabled(b) for b in board.remove_buttons()]
+        check(removable == [True] * 7, f"remove buttons enabled: {removable}")
+
+        played = app.capture_for(1.5)
+        check(rms(played) == 0.0, f"seven silent channels play sound (rms {rms(played):.2e})")
+        check(not sandbox.store.exists(), "starting wrote the preferences file")
+
+        status = app.close()
+        check(status == 0, f"closing the window ended the program with status {status}")
+        check(not sandbox.store.exists(), "closing without a change wrote the preferences file")
+
+
+@scenario
+def add_channel(binary, keep):
+    with Sandbox(binary, keep) as sandbox:
+        app, board = start_board(sandbox)
+        board.wait_labels(SEEDED_LABELS)
+        before = app.audio_bytes()
+
+        picker = board.open_picker()
+        check(picker.count_line() == "21 available", f"picker says {picker.count_line()!r}")
+        picker.pick("Rain")
+
+        board.wait_labels(SEEDED_LABELS + ["Rain"])
+        check(board.ui.value(board.sliders()[-1]) == 0.35, "the new channel's slider is not 0.35")
+        app.wait_sound(before)
+        sandbox.store.wait_value("ondrel_theme_index", 0)
+        parse_channel_text(sandbox.store.read()["ondrel_channels_json"],
+                           [(s, "0.0") for s in SEEDED_SOUNDS] + [("rain", "0.35")])
+        check("ondrel_disabled_sound_ids_json" not in sandbox.store.read(),
+              "adding a channel saved the switched-off list")
+
+
+@scenario
+def board_edits(binary, keep):
+    """Each change is saved at once, as exactly the text it must be."""
+    with Sandbox(binary, keep) as sandbox:
+        app, board = start_board(sandbox)
+        board.wait_labels(SEEDED_LABELS)
+        board.open_picker().pick("Rain")
+        board.wait_labels(SEEDED_LABELS + ["Rain"])
+        saved = lambda: sandbox.store.read()["ondrel_channels_json"]  # noqa: E731
+        volumes = ["0.0"] * 7 + ["0.35"]
+        wait_for("the new board to be saved", lambda: saved().count('"id"') == 8)
+        ids = parse_channel_text(saved(), list(zip(SEEDED_SOUNDS + ["rain"], volumes)))
+        sounds = SEEDED_SOUNDS + ["rain"]
+
+        def expect_board():
+            text = channel_text(list(zip(ids, sounds, volumes)))
+            sandbox.store.wait_value("ondrel_channels_json", text)
+
+        # Slider moves through the accessible value, as assistive technology makes them.
+        for index, value, text in [(0, 0.5, "0.5"), (1, 1.0, "1.0"), (3, 0.001, "0.001"),
+                                   (4, 5e-7, "5e-7"), (5, 0.1 + 0.2, "0.30000000000000004"),
+                                   (7, 0.0, "0.0")]:
+            board.set_volume(index, value)
+            volumes[index] = text
+            expect_board()
+            check(board.ui.value(board.sliders()[index]) == value,
+                  f"slider {index} does not stand at {value}")
+
+        # Wind at 0.5 and ocean at full play; 0.001 and 5e-7 are at or below the audible threshold.
+        app.wait_sound(app.audio_bytes())
+        for index in (0, 1, 5):
+            board.set_volume(index, 0.0)
+            volumes[index] = "0.0"
+        expect_board()
+        app.wait_silence()
+
+        board.remove(2)  # rain of the seeded board
+        del ids[2], sounds[2], volumes[2]
+        expect_board()
+        board.wait_labels([label for i, label in enumerate(SEEDED_LABELS + ["Rain"]) if i != 2])
+
+        for index, name in [(1, "Oak"), (2, "Fabric"), (3, "Night"), (0, "Walnut")]:
+            board.cycle_theme()
+            board.wait_theme(name)
+            sandbox.store.wait_value("ondrel_theme_index", index)
+            expect_board()
+
+
+@scenario
+def remove_down_to_one(binary, keep):
+    """The last channel cannot be removed: its button is disabled and does nothing."""
+    with Sandbox(binary, keep) as sandbox:
+        app, board = start_board(sandbox)
+        board.wait_labels(SEEDED_LABELS)
+        for remaining in range(6, 0, -1):
+            board.remove(0)
+            board.wait_labels(SEEDED_LABELS[7 - remaining:])
+        last = board.remove_buttons()
+        check(len(last) == 1 and not board.ui.enabled(last[0]),
+              "the remove button of the only channel is enabled")
+        parse_channel_text(sandbox.store.read()["ondrel_channels_json"], [("birds", "0.0")])
+        before = sandbox.store.read_raw()
+        board.ui.act(last[0], "Press")
+        time.sleep(0.5)  # a press that must do nothing leaves nothing to wait for
+        board.wait_labels(["Birdsong loop"])
+        check(sandbox.store.read_raw() == before, "pressing a disabled remove button saved")
+
+
+@scenario
+def library_switches(binary, keep):
+    """Switching sounds off and on saves the sorted list; the picker leaves them out."""
+    with Sandbox(binary, keep) as sandbox:
+        app, board = start_board(sandbox)
+        board.wait_labels(SEEDED_LABELS)
+        key = "ondrel_disabled_sound_ids_json"
+        library = board.open_library()
+        library.set_enabled("Fire crackle", False)
+        sandbox.store.wait_value(key, '["fire"]')
+        library.set_enabled("Birdsong loop", False)
+        sandbox.store.wait_value(key, '["birds","fire"]')
+        check(library.count_line().startswith("21 "), "switching off changed the count line")
+        check("ondrel_channels_json" not in sandbox.store.read(), "switching saved the board")
+        library.back()
+
+        picker = board.open_picker()
+        check(picker.count_line() == "19 available", f"picker says {picker.count_line()!r}")
+        picker.search("fire")
+        wait_for("the picker to list only Fire snap", lambda: picker.rows() == ["Fire snap"])
+        picker.dismiss()
+        board.wait_labels(SEEDED_LABELS)  # the switched-off sounds go on being on the board
+
+        library = board.open_library()
+        library.set_enabled("Fire crackle", True)
+        sandbox.store.wait_value(key, '["birds"]')
+        library.set_enabled("Steam", False)
+        sandbox.store.wait_value(key, '["birds","steam"]')
+        library.search("zzz")  # Enable all covers sounds the search hides
+        wait_for("an empty library list", lambda: library.rows() == [])
+        library.enable_all()
+        sandbox.store.wait_value(key, "[]")
+        library.search("")
+        wait_for("Birdsong loop switched on",
+                 lambda: board.ui.checked(library.switch("Birdsong loop")))
