@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+typedef struct soxr* soxr_t;
+
+namespace velkin::engine {
+
+// A streaming soxr resampler for interleaved float frames.
+class StreamResampler {
+  public:
+    StreamResampler(double inputRate, double outputRate, int channels);
+    ~StreamResampler();
+    StreamResampler(const StreamResampler&) = delete;
+    StreamResampler& operator=(const StreamResampler&) = delete;
+
+    // Feeds all of `in` and appends whatever output is ready to `out`.
+    void process(const float* in, std::size_t inFrames, std::vector<float>& out);
+    double ratio() const { return outputRate_ / inputRate_; }
+
+  private:
+    soxr_t soxr_ = nullptr;
+    double inputRate_;
+    double outputRate_;
+    int channels_;
+    std::vector<float> scratch_;
+};
+
+// The loop `in` (interleaved, `channels` wide) resampled as the endless repetition it is:
+// the result has a whole number of frames, round(frames * outputRate / inputRate), and
+// its last frame flows into its first as the source's last flows into its first.
+std::vector<float> resampleLoop(const std::vector<float>& in, int channels, double inputRate,
+                                double outputRate);
+
+} // namespace velkin::engine

@@ -1,0 +1,165 @@
+#include "sdl_output.h"
+
+#include "audio_engine.h"
+
+#include <SDL.h>
+
+namespace velkin::engine {
+
+namespace {
+constexpr const char* kAppName = "Velkin Mixer";
+constexpr const char* kFallbackDriver = "dummy";
+constexpr Uint16 kBufferFrames = 1024;
+constexpr auto kBusyTick = std::chrono::milliseconds(50);
+constexpr auto kIdleTick = std::chrono::milliseconds(500);
+constexpr auto kRetryInterval = std::chrono::seconds(3);
+} // namespace
+
+void requestMusicStreamRole() {
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE, "music");
+}
+
+SdlOutput::SdlOutput(AudioEngine& engine) : engine_(engine) {
+    SDL_SetHint(SDL_HINT_APP_NAME, kAppName);
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, kAppName);
+    engine_.setActivityListener([this] { wake(); });
+    thread_ = std::thread([this] { run(); });
+}
+
+SdlOutput::~SdlOutput() {
+    engine_.setActivityListener({});
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wakeUp_.notify_all();
+    thread_.join();
+    closeDevice();
+    shutDownDriver();
+}
+
+void SdlOutput::wake() {
+    {
+        std::lock_guard lock(mutex_);
+        woken_ = true;
+    }
+    wakeUp_.notify_all();
+}
+
+void SdlOutput::callback(void* userdata, std::uint8_t* stream, int length) {
+    auto* engine = static_cast<AudioEngine*>(userdata);
+    engine->render(reinterpret_cast<float*>(stream),
+                   static_cast<std::size_t>(length) / (2 * sizeof(float)));
+}
+
+void SdlOutput::run() {
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+        woken_ = false;
+        lock.unlock();
+        service();
+        lock.lock();
+        wakeUp_.wait_for(lock, tick(), [this] { return woken_ || stopping_; });
+    }
+}
+
+std::chrono::milliseconds SdlOutput::tick() const {
+    const bool running = deviceOpen_ && !devicePaused_;
+    return running ? kBusyTick : kIdleTick;
+}
+
+void SdlOutput::service() {
+    engine_.collectDropped();
+    const bool needed = engine_.needsRendering();
+    if (device_ != 0 && SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED) {
+        // Unplugged, or the sound server went away: start again on the default device.
+        closeDevice();
+        shutDownDriver();
+    }
+    if (device_ == 0 && needed && !openPreferred()) {
+        openFallback();
+    }
+    if (onFallback_ && std::chrono::steady_clock::now() >= nextRetry_) {
+        retryPreferred();
+    }
+    if (device_ != 0) {
+        setPaused(!needed);
+    }
+}
+
+// The driver named by SDL_AUDIODRIVER, or SDL's own choice, on its default device.
+bool SdlOutput::openPreferred() {
+    if (!driverUp_ && SDL_AudioInit(nullptr) != 0) {
+        return false;
+    }
+    driverUp_ = true;
+    if (openDevice()) {
+        onFallback_ = false;
+        return true;
+    }
+    shutDownDriver();
+    return false;
+}
+
+void SdlOutput::openFallback() {
+    if (SDL_AudioInit(kFallbackDriver) != 0) {
+        return;
+    }
+    driverUp_ = true;
+    onFallback_ = openDevice();
+    nextRetry_ = std::chrono::steady_clock::now() + kRetryInterval;
+}
+
+void SdlOutput::retryPreferred() {
+    nextRetry_ = std::chrono::steady_clock::now() + kRetryInterval;
+    closeDevice();
+    shutDownDriver();
+    if (!openPreferred()) {
+        openFallback();
+    }
+}
+
+bool SdlOutput::openDevice() {
+    SDL_AudioSpec wanted{};
+    wanted.freq = engine_.sampleRate();
+    wanted.format = AUDIO_F32SYS;
+    wanted.channels = 2;
+    wanted.samples = kBufferFrames;
+    wanted.callback = &SdlOutput::callback;
+    wanted.userdata = &engine_;
+    SDL_AudioSpec obtained{};
+    // No allowed changes: SDL converts to whatever the hardware wants.
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    if (device_ == 0) {
+        return false;
+    }
+    deviceOpen_ = true;
+    devicePaused_ = true;
+    ++opens_;
+    return true;
+}
+
+void SdlOutput::closeDevice() {
+    if (device_ != 0) {
+        SDL_CloseAudioDevice(device_);
+        device_ = 0;
+    }
+    deviceOpen_ = false;
+    devicePaused_ = true;
+}
+
+void SdlOutput::shutDownDriver() {
+    if (driverUp_) {
+        SDL_AudioQuit();
+        driverUp_ = false;
+    }
+}
+
+void SdlOutput::setPaused(bool paused) {
+    if (paused != devicePaused_) {
+        SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+        devicePaused_ = paused;
+    }
+}
+
+} // namespace velkin::engine

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace velkin::engine {
+
+class AudioEngine;
+
+// Asks the system to treat the program's output stream as music. Takes effect for devices
+// opened afterwards; harmless where the audio system has no such notion.
+void requestMusicStreamRole();
+
+// The one SDL output stream (float32 stereo at the engine's rate), a thin adapter over
+// the engine. A housekeeping thread opens the device on first need, pauses it whenever
+// nothing is audible and resumes it on the next play, reopens it when it is lost, and
+// falls back to SDL's silent "dummy" driver (retrying the real one) when no device opens.
+// The audio callback only renders.
+class SdlOutput {
+  public:
+    explicit SdlOutput(AudioEngine& engine);
+    ~SdlOutput();
+    SdlOutput(const SdlOutput&) = delete;
+    SdlOutput& operator=(const SdlOutput&) = delete;
+
+    // Any thread: look at the engine again now rather than at the next tick.
+    void wake();
+
+    bool deviceOpen() const { return deviceOpen_.load(); }
+    bool devicePaused() const { return devicePaused_.load(); }
+    bool onFallbackDriver() const { return onFallback_.load(); }
+    // Times a device was opened, the first one included.
+    int opens() const { return opens_.load(); }
+
+  private:
+    void run();
+    void service();
+    bool openPreferred();
+    void openFallback();
+    bool openDevice();
+    void closeDevice();
+    void shutDownDriver();
+    void retryPreferred();
+    void setPaused(bool paused);
+    std::chrono::milliseconds tick() const;
+    static void callback(void* userdata, std::uint8_t* stream, int length);
+
+    AudioEngine& engine_;
+    std::uint32_t device_ = 0;
+    bool driverUp_ = false;
+    std::chrono::steady_clock::time_point nextRetry_{};
+    std::atomic<bool> deviceOpen_{false};
+    std::atomic<bool> devicePaused_{true};
+    std::atomic<bool> onFallback_{false};
+    std::atomic<int> opens_{0};
+    std::mutex mutex_;
+    std::condition_variable wakeUp_;
+    bool woken_ = false;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+} // namespace velkin::engine

@@ -1,0 +1,156 @@
+#include "sound_file.h"
+
+#include "load_error.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <sndfile.h>
+
+namespace velkin::engine {
+
+namespace {
+
+constexpr std::size_t kChunkFrames = 4096;
+// Tag-less MP3 lengths are estimated from the bit rate, so only a clear shortfall counts.
+constexpr double kMpegShortfallTolerance = 0.9;
+
+void checkPlainFile(const std::string& path) {
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (!std::filesystem::exists(status)) {
+        throw LoadError(path, "file not found");
+    }
+    if (!std::filesystem::is_regular_file(status)) {
+        throw LoadError(path, "not a regular file");
+    }
+    if (std::filesystem::file_size(path, error) == 0) {
+        throw LoadError(path, "file is empty");
+    }
+}
+
+} // namespace
+
+SoundFile::SoundFile(std::string path) : path_(std::move(path)) {
+    checkPlainFile(path_);
+    SF_INFO info{};
+    handle_ = sf_open(path_.c_str(), SFM_READ, &info);
+    if (handle_ == nullptr) {
+        throw LoadError(path_,
+                        std::string("not a readable audio file (") + sf_strerror(nullptr) + ")");
+    }
+    format_ = info.format;
+    sampleRate_ = info.samplerate;
+    fileChannels_ = info.channels;
+    outChannels_ = std::min(info.channels, 2);
+    declaredFrames_ = info.frames;
+    if (sampleRate_ <= 0 || fileChannels_ <= 0) {
+        sf_close(handle_);
+        throw LoadError(path_, "invalid sample rate or channel count");
+    }
+    if (headerLooksTruncated()) {
+        sf_close(handle_);
+        throw LoadError(path_, "file is truncated (shorter than its header says)");
+    }
+    if (fileChannels_ > 2) {
+        wide_.resize(kChunkFrames * static_cast<std::size_t>(fileChannels_));
+    }
+}
+
+SoundFile::~SoundFile() {
+    if (handle_ != nullptr) {
+        sf_close(handle_);
+    }
+}
+
+bool SoundFile::isMpeg() const {
+    return (format_ & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG;
+}
+
+// libsndfile quietly shortens a WAV/AIFF whose data chunk runs past the end of the file and
+// only notes it in its log ("data : N (should be M)").
+bool SoundFile::headerLooksTruncated() const {
+    char log[4096] = {};
+    sf_command(handle_, SFC_GET_LOG_INFO, log, sizeof log);
+    for (const char* line = log; line != nullptr && *line != '\0';) {
+        const char* end = std::strchr(line, '\n');
+        const std::string text(line, end ? end : line + std::strlen(line));
+        const bool dataLine = text.rfind("data", 0) == 0 || text.rfind("SSND", 0) == 0;
+        if (dataLine && text.find("should be") != std::string::npos) {
+            return true;
+        }
+        line = end ? end + 1 : nullptr;
+    }
+    return false;
+}
+
+std::size_t SoundFile::read(float* out, std::size_t frames) {
+    if (fileChannels_ <= 2) {
+        return static_cast<std::size_t>(
+            sf_readf_float(handle_, out, static_cast<sf_count_t>(frames)));
+    }
+    const std::size_t want = std::min(frames, kChunkFrames);
+    const auto got = static_cast<std::size_t>(
+        sf_readf_float(handle_, wide_.data(), static_cast<sf_count_t>(want)));
+    for (std::size_t i = 0; i < got; ++i) {
+        out[2 * i] = wide_[i * fileChannels_];
+        out[2 * i + 1] = wide_[i * fileChannels_ + 1];
+    }
+    return got;
+}
+
+void SoundFile::rewind() {
+    sf_seek(handle_, 0, SEEK_SET);
+}
+
+void SoundFile::readLooping(float* out, std::size_t frames) {
+    bool justRewound = false;
+    while (frames > 0) {
+        const std::size_t got = read(out, frames);
+        if (got == 0) {
+            if (justRewound) {
+                throw LoadError(path_, "contains no audio");
+            }
+            rewind();
+            justRewound = true;
+            continue;
+        }
+        justRewound = false;
+        out += got * static_cast<std::size_t>(outChannels_);
+        frames -= got;
+    }
+}
+
+void SoundFile::throwIfDecodeFailed() const {
+    if (sf_error(handle_) != SF_ERR_NO_ERROR) {
+        throw LoadError(path_, std::string("cannot be decoded (") + sf_strerror(handle_) + ")");
+    }
+}
+
+std::vector<float> SoundFile::decodeAll(SoundFile& file) {
+    const auto channels = static_cast<std::size_t>(file.channels());
+    std::vector<float> samples;
+    if (file.declaredFrames() > 0 && file.declaredFrames() < (std::int64_t{1} << 32)) {
+        samples.reserve(static_cast<std::size_t>(file.declaredFrames()) * channels);
+    }
+    std::vector<float> chunk(kChunkFrames * channels);
+    // Read until the decoder gives nothing: the header's length is not trusted (tag-less MP3).
+    while (const std::size_t got = file.read(chunk.data(), kChunkFrames)) {
+        samples.insert(samples.end(), chunk.begin(), chunk.begin() + got * channels);
+    }
+    file.throwIfDecodeFailed();
+    const auto frames = static_cast<std::int64_t>(samples.size() / channels);
+    if (frames == 0) {
+        throw LoadError(file.path(), "contains no audio");
+    }
+    const double tolerance = file.isMpeg() ? kMpegShortfallTolerance : 1.0;
+    if (static_cast<double>(frames) < static_cast<double>(file.declaredFrames()) * tolerance) {
+        throw LoadError(file.path(), "file is truncated (decoded " + std::to_string(frames) +
+                                         " of " + std::to_string(file.declaredFrames()) +
+                                         " frames)");
+    }
+    samples.shrink_to_fit();
+    return samples;
+}
+
+} // namespace velkin::engine

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+typedef struct sf_private_tag SNDFILE;
+
+namespace velkin::engine {
+
+// One open sound file, read as float frames of one or two channels (extra channels are
+// dropped). Opening checks what can be checked without decoding; reading loops endlessly.
+class SoundFile {
+  public:
+    // Throws LoadError naming the file: missing, empty, not audio, unreadable header.
+    explicit SoundFile(std::string path);
+    ~SoundFile();
+    SoundFile(const SoundFile&) = delete;
+    SoundFile& operator=(const SoundFile&) = delete;
+
+    const std::string& path() const { return path_; }
+    int sampleRate() const { return sampleRate_; }
+    int channels() const { return outChannels_; }
+    // What the header claims; a guess for MP3 without a length tag.
+    std::int64_t declaredFrames() const { return declaredFrames_; }
+
+    // Up to `frames` frames into `out`; 0 only at the end of the file.
+    std::size_t read(float* out, std::size_t frames);
+    // As read, but starts over at the end, so it fills `out` completely.
+    // Throws LoadError when the file yields nothing even from its start.
+    void readLooping(float* out, std::size_t frames);
+    void rewind();
+    // Throws LoadError when the decoder reported an error while reading.
+    void throwIfDecodeFailed() const;
+
+    // Every frame of the file, decoded; checks for truncation and emptiness.
+    static std::vector<float> decodeAll(SoundFile& file);
+
+  private:
+    bool headerLooksTruncated() const;
+    bool isMpeg() const;
+
+    std::string path_;
+    SNDFILE* handle_ = nullptr;
+    int format_ = 0;
+    int sampleRate_ = 0;
+    int fileChannels_ = 0;
+    int outChannels_ = 0;
+    std::int64_t declaredFrames_ = 0;
+    std::vector<float> wide_;
+};
+
+} // namespace velkin::engine

@@ -1,0 +1,49 @@
+#include "stream_worker.h"
+
+#include "streamed_source.h"
+
+#include <algorithm>
+
+namespace velkin::engine {
+
+StreamWorker::StreamWorker(std::chrono::milliseconds period)
+    : period_(period), thread_([this] { run(); }) {}
+
+StreamWorker::~StreamWorker() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+}
+
+void StreamWorker::add(StreamedSource* source) {
+    std::lock_guard lock(mutex_);
+    sources_.push_back(source);
+}
+
+void StreamWorker::remove(StreamedSource* source) {
+    std::lock_guard lock(mutex_);
+    std::erase(sources_, source);
+}
+
+void StreamWorker::refillAll() {
+    std::lock_guard lock(mutex_);
+    for (StreamedSource* source : sources_) {
+        source->refill();
+    }
+}
+
+void StreamWorker::run() {
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+        // Decoding happens under the lock so that remove() waits for a source in use.
+        for (StreamedSource* source : sources_) {
+            source->refill();
+        }
+        wake_.wait_for(lock, period_, [this] { return stopping_; });
+    }
+}
+
+} // namespace velkin::engine

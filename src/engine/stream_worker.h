@@ -1,0 +1,38 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace velkin::engine {
+
+class StreamedSource;
+
+// The one thread that keeps every streamed source's ring topped up.
+class StreamWorker {
+  public:
+    explicit StreamWorker(std::chrono::milliseconds period = std::chrono::milliseconds(100));
+    ~StreamWorker();
+    StreamWorker(const StreamWorker&) = delete;
+    StreamWorker& operator=(const StreamWorker&) = delete;
+
+    void add(StreamedSource* source);
+    // Once this returns the worker no longer touches `source`.
+    void remove(StreamedSource* source);
+    // Tops up every source now, on the calling thread.
+    void refillAll();
+
+  private:
+    void run();
+
+    std::chrono::milliseconds period_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::vector<StreamedSource*> sources_;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+} // namespace velkin::engine
