@@ -1,12 +1,9 @@
-#include <QGuiApplication>
-#include <QQuickWindow>
+#include "startup.h"
 
-// Placeholder until the board screen exists.
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(VelkinPlugin)
+
 int main(int argc, char* argv[]) {
-    QGuiApplication app(argc, argv);
-    QQuickWindow window;
-    window.setTitle("Velkin Mixer");
-    window.resize(420, 860);
-    window.show();
-    return app.exec();
+    return velkin::runProgram(argc, argv);
 }

@@ -1,0 +1,74 @@
+#include "startup.h"
+
+#include "desktop_orientation.h"
+#include "failure.h"
+#include "ondrel_controller.h"
+#include "real_platform.h"
+#include "wait_for_task.h"
+
+#include <QGuiApplication>
+#include <QIcon>
+#include <QLocale>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QUrl>
+#include <exception>
+#include <iostream>
+
+namespace velkin {
+
+namespace {
+
+void describeApplication() {
+    QGuiApplication::setApplicationName(QStringLiteral("velkin-mixer"));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Velkin Mixer"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("velkin-mixer"));
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/Velkin/icons/velkin-mixer.png")));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    // Our Material 3 controls sit on the templates; the Basic style fills in the rest.
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+}
+
+// One step before the window exists; its failure ends the program.
+bool finishes(const char* operation, QCoro::Task<> task) {
+    try {
+        waitForTask(std::move(task));
+        return true;
+    } catch (...) {
+        reportUnhandledFailure(operation, std::current_exception());
+        return false;
+    }
+}
+
+} // namespace
+
+int runProgram(int argc, char* argv[]) {
+    QGuiApplication app(argc, argv);
+    describeApplication();
+
+    DesktopOrientationService orientation;
+    if (!finishes("allowOrientations",
+                  orientation.allowOrientations(
+                      {Orientation::PortraitUp, Orientation::PortraitDown}))) {
+        return 1;
+    }
+
+    RealPlatform platform;
+    OndrelController controller(platform.platform());
+    if (!finishes("init", controller.init())) {
+        return 1;
+    }
+
+    // Declared after the controller, so it goes first: tearing down the shell disposes the
+    // controller while it still exists.
+    QQmlApplicationEngine engine;
+    engine.setInitialProperties({{QStringLiteral("controller"), QVariant::fromValue(&controller)}});
+    engine.load(QUrl(QStringLiteral("qrc:/Velkin/Main.qml")));
+    if (engine.rootObjects().isEmpty()) {
+        std::cerr << "velkin-mixer: the window could not be created\n";
+        return 1;
+    }
+    return app.exec();
+}
+
+} // namespace velkin

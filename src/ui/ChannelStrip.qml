@@ -1,0 +1,95 @@
+import QtQuick
+import QtQuick.Layouts
+
+// One channel of the board, like one channel of a mixing desk: the sound's glyph (a button
+// that asks for another sound), its name, a tall volume slider and a remove button. It keeps
+// no state: everything shown comes from the board's row as of the last notification.
+Item {
+    id: strip
+
+    required property BoardModel board
+    required property string channelId
+    required property string label
+    required property string iconName
+    required property string iconStyle
+    required property real volume
+
+    signal soundTapped()
+
+    implicitWidth: 72 + 2 * 6
+
+    M3Card {
+        id: card
+        objectName: "stripCard"
+        x: 6
+        width: 72
+        height: strip.height
+        radius: 16
+        color: Qt.rgba(0, 0, 0, 0.22)
+
+        ColumnLayout {
+            anchors.fill: parent
+            spacing: 0
+
+            Item { Layout.preferredHeight: 8 }
+
+            M3IconButton {
+                objectName: "soundButton"
+                Layout.alignment: Qt.AlignHCenter
+                iconName: strip.iconName
+                iconStyle: strip.iconStyle
+                iconSize: 22
+                iconColor: "#FFFFFFFF"
+                tooltip: "Sound"
+                pressAction: function() { strip.soundTapped() }
+            }
+
+            Text {
+                objectName: "soundLabel"
+                Layout.fillWidth: true
+                text: strip.label
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                color: Qt.rgba(1, 1, 1, 0.9)
+                font.family: Theme.textFont
+                font.pixelSize: 11
+                font.weight: Font.Medium
+            }
+
+            M3Slider {
+                objectName: "volumeSlider"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.leftMargin: 8
+                Layout.rightMargin: 8
+                Layout.topMargin: 8
+                Layout.bottomMargin: 4
+                modelValue: strip.volume
+                trackHeight: 4
+                thumbRadius: 10
+                haloRadius: 16
+                activeTrackColor: "#FF5D4037"
+                inactiveTrackColor: "#3DFFFFFF"
+                thumbColor: "#FFEFEBE9"
+                haloColor: "#3DFFFFFF"
+                Accessible.name: strip.label + " volume"
+                onValueRequested: value => strip.board.setChannelVolume(strip.channelId, value)
+            }
+
+            M3IconButton {
+                objectName: "removeButton"
+                Layout.alignment: Qt.AlignHCenter
+                iconName: "remove_circle_outline"
+                iconSize: 20
+                iconColor: "#8AFFFFFF"
+                disabledIconColor: "#3DFFFFFF"
+                tooltip: "Remove"
+                pressAction: strip.board.channelCount > 1
+                             ? function() { strip.board.removeChannel(strip.channelId) }
+                             : null
+            }
+
+            Item { Layout.preferredHeight: 4 }
+        }
+    }
+}

@@ -1,0 +1,178 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// The board: the theme's picture under a dark shading, the theme's name, and one strip per
+// channel in a row that scrolls sideways. It holds no board state; `board` mirrors the
+// controller as of its last change notification.
+Page {
+    id: root
+
+    required property OndrelController controller
+    readonly property BoardModel board: boardModel
+
+    padding: 0
+    background: Rectangle { color: Theme.background }
+
+    BoardModel {
+        id: boardModel
+        controller: root.controller
+    }
+
+    // Opens the sound picker over the board: for a new channel when channelId is undefined
+    // (an empty text is a real id), otherwise for that channel. Gives the sheet, or null.
+    function _openSoundPicker(channelId) {
+        const component = Qt.createComponent("SoundPickerSheet.qml")
+        if (component.status !== Component.Ready) {
+            console.warn("Cannot open the sound picker:", component.errorString())
+            return null
+        }
+        const sheet = component.createObject(Overlay.overlay, {
+            controller: root.controller,
+            title: channelId === undefined ? "Add sound" : "Change sound",
+            channelId: channelId
+        })
+        sheet.closed.connect(() => sheet.destroy())
+        sheet.open()
+        return sheet
+    }
+
+    function _openLibrary() {
+        const component = Qt.createComponent("SoundLibraryScreen.qml")
+        if (component.status !== Component.Ready) {
+            console.warn("Cannot open the sound library:", component.errorString())
+            return null
+        }
+        return root.StackView.view.push(component, { controller: root.controller })
+    }
+
+    Loader {
+        anchors.fill: parent
+        sourceComponent: boardModel.ready ? boardView : loadingView
+    }
+
+    Component {
+        id: loadingView
+        Item {
+            M3CircularProgress {
+                objectName: "loadingIndicator"
+                anchors.centerIn: parent
+            }
+        }
+    }
+
+    Component {
+        id: boardView
+        Item {
+            objectName: "boardView"
+
+            Image {
+                objectName: "themeImage"
+                anchors.fill: parent
+                source: boardModel.themeImage
+                fillMode: Image.PreserveAspectCrop
+                horizontalAlignment: Image.AlignHCenter
+                verticalAlignment: Image.AlignVCenter
+                smooth: true
+            }
+
+            Rectangle {
+                anchors.fill: parent
+                gradient: Gradient {
+                    GradientStop { position: 0.0; color: Qt.rgba(0, 0, 0, 0.35) }
+                    GradientStop { position: 1.0; color: Qt.rgba(0, 0, 0, 0.55) }
+                }
+            }
+
+            M3AppBar {
+                id: appBar
+                objectName: "appBar"
+                width: parent.width
+                z: 1
+                color: Qt.rgba(0, 0, 0, 0.25)
+                foregroundColor: "#FFFFFFFF"
+                title: "Velkin Mixer"
+                titleWeight: Font.Medium
+                titleLetterSpacing: 0.5
+
+                M3IconButton {
+                    objectName: "themeAction"
+                    iconName: "palette"
+                    iconStyle: "outlined"
+                    iconColor: "#FFFFFFFF"
+                    tooltip: "Theme: " + boardModel.themeName
+                    pressAction: function() { boardModel.cycleTheme() }
+                }
+                M3IconButton {
+                    objectName: "libraryAction"
+                    iconName: "library_music"
+                    iconStyle: "outlined"
+                    iconColor: "#FFFFFFFF"
+                    tooltip: "Sound library (enable / disable)"
+                    pressAction: function() { root._openLibrary() }
+                }
+                M3IconButton {
+                    objectName: "addAction"
+                    iconName: "add_circle_outline"
+                    iconColor: "#FFFFFFFF"
+                    tooltip: "Add channel"
+                    pressAction: function() { root._openSoundPicker(undefined) }
+                }
+            }
+
+            // Below the app bar: on a desktop the bar's bottom edge is the safe area's top.
+            ColumnLayout {
+                anchors.top: appBar.bottom
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                spacing: 0
+
+                Item { Layout.preferredHeight: 56 }
+
+                Text {
+                    objectName: "themeNameLine"
+                    Layout.fillWidth: true
+                    rightPadding: 12
+                    horizontalAlignment: Text.AlignRight
+                    text: boardModel.themeName
+                    color: Qt.rgba(1, 1, 1, 0.85)
+                    font.family: Theme.textFont
+                    font.pixelSize: 12
+                    font.letterSpacing: 1.2
+                }
+
+                Item {
+                    id: stripArea
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+
+                    ListView {
+                        id: stripRow
+                        objectName: "stripRow"
+                        anchors.fill: parent
+                        anchors.topMargin: 16
+                        anchors.bottomMargin: 16
+                        orientation: ListView.Horizontal
+                        flickableDirection: Flickable.HorizontalFlick
+                        boundsBehavior: Flickable.StopAtBounds
+                        leftMargin: 8
+                        rightMargin: 8
+                        model: boardModel
+                        // Strips are few and hold sliders in use: keep them all built.
+                        reuseItems: false
+                        cacheBuffer: 10000
+
+                        delegate: ChannelStrip {
+                            board: boardModel
+                            height: Math.max(0, stripArea.height - 32)
+                            onSoundTapped: root._openSoundPicker(channelId)
+                        }
+                    }
+                }
+
+                Item { Layout.preferredHeight: 12 }
+            }
+        }
+    }
+}

@@ -1,0 +1,21 @@
+# The board's part of the Velkin QML module; paths are relative to src/ui.
+set(BOARD_QML_FILES
+    Main.qml
+    HomeScreen.qml
+    ChannelStrip.qml
+    Glyph.qml
+    BirdGlyph.qml
+    M3AppBar.qml
+    M3IconButton.qml
+    M3ToolTip.qml
+    M3Slider.qml
+    M3Card.qml
+    M3CircularProgress.qml
+)
+set(BOARD_SOURCES
+    theme.h theme.cpp theme_roles.cpp
+    controller_type.h
+    board_model.h board_model.cpp
+    controller_owner.h controller_owner.cpp
+)
+set(BOARD_RESOURCES)

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "ondrel_controller.h"
+
+#include <QAbstractListModel>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+#include <memory>
+#include <vector>
+
+namespace velkin {
+
+// What the board screen shows, as of the controller's last change notification: one row
+// per channel in board order, plus the theme and the ready flag.
+//
+// Rows are kept per channel record and are inserted, moved, removed or updated in place at
+// each notification, never reset, so a strip (and a slider in the middle of a drag) keeps
+// its identity while the board changes under it.
+class BoardModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(velkin::OndrelController* controller READ controller WRITE setController NOTIFY
+                   controllerChanged)
+    Q_PROPERTY(bool ready READ ready NOTIFY boardChanged)
+    Q_PROPERTY(QString themeName READ themeName NOTIFY boardChanged)
+    Q_PROPERTY(QUrl themeImage READ themeImage NOTIFY boardChanged)
+    Q_PROPERTY(int channelCount READ channelCount NOTIFY boardChanged)
+
+public:
+    enum Role {
+        ChannelIdRole = Qt::UserRole + 1,
+        SoundIdRole,
+        LabelRole,
+        IconNameRole,
+        IconStyleRole,
+        VolumeRole,
+    };
+    Q_ENUM(Role)
+
+    explicit BoardModel(QObject* parent = nullptr);
+
+    OndrelController* controller() const { return controller_; }
+    void setController(OndrelController* controller);
+
+    bool ready() const { return ready_; }
+    QString themeName() const;
+    QUrl themeImage() const;
+    int channelCount() const { return static_cast<int>(rows_.size()); }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    // Each starts the controller operation and returns at once; failures go to the
+    // program's one handler for unhandled failures.
+    Q_INVOKABLE void setChannelVolume(const QString& channelId, double volume);
+    Q_INVOKABLE void removeChannel(const QString& channelId);
+    Q_INVOKABLE void cycleTheme();
+
+signals:
+    void controllerChanged();
+    // After every change notification of the controller, once the rows are up to date.
+    void boardChanged();
+
+private:
+    struct Row {
+        std::shared_ptr<Channel> record;
+        QString id;
+        QString soundId;
+        double volume = 0.0;
+    };
+
+    void refresh();
+    void syncRows(const std::vector<std::shared_ptr<Channel>>& channels);
+    void placeRow(int position, const std::shared_ptr<Channel>& record);
+    void removeRowsNotIn(const std::vector<std::shared_ptr<Channel>>& channels);
+    bool takeSnapshot(Row& row) const;
+
+    QPointer<OndrelController> controller_;
+    QMetaObject::Connection listener_;
+    std::vector<Row> rows_;
+    bool ready_ = false;
+    qint64 themeIndex_ = 0;
+};
+
+} // namespace velkin

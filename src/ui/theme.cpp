@@ -1,0 +1,53 @@
+#include "theme.h"
+
+#include <QFontDatabase>
+#include <QStringList>
+
+namespace velkin {
+
+namespace {
+
+// Adds a font packed into the module and gives its family; the fallback keeps text visible
+// (as plain letters) should a font ever fail to load.
+QString loadFamily(const QString& resource, const QString& fallback) {
+    const int id = QFontDatabase::addApplicationFont(resource);
+    const QStringList families = QFontDatabase::applicationFontFamilies(id);
+    if (families.isEmpty()) {
+        qWarning("Cannot load the font %s", qPrintable(resource));
+        return fallback;
+    }
+    return families.front();
+}
+
+struct Fonts {
+    QString text;
+    QString icons;
+    QString iconsOutlined;
+};
+
+const Fonts& fonts() {
+    static const Fonts loaded = [] {
+        Fonts f;
+        f.text = loadFamily(QStringLiteral(":/Velkin/fonts/Roboto-Regular.ttf"),
+                            QStringLiteral("Roboto"));
+        loadFamily(QStringLiteral(":/Velkin/fonts/Roboto-Medium.ttf"), f.text);
+        f.icons = loadFamily(QStringLiteral(":/Velkin/fonts/MaterialIcons-Regular.ttf"),
+                             QStringLiteral("Material Icons"));
+        f.iconsOutlined =
+            loadFamily(QStringLiteral(":/Velkin/fonts/material-icons-outlined.woff2"),
+                       QStringLiteral("Material Icons Outlined"));
+        return f;
+    }();
+    return loaded;
+}
+
+} // namespace
+
+Theme::Theme(QObject* parent) : QObject(parent), roles_(darkRoles()) {
+    const Fonts& f = fonts();
+    textFont_ = f.text;
+    iconFont_ = f.icons;
+    iconOutlinedFont_ = f.iconsOutlined;
+}
+
+} // namespace velkin
