@@ -121,10 +121,18 @@ void Mixer::renderVoice(Voice& voice, float* out, std::size_t frames) noexcept {
     if (silentForGood(voice.fade_)) {
         return;
     }
-    for (std::size_t done = 0; done < frames; done += kBlockFrames) {
-        const std::size_t n = std::min(kBlockFrames, frames - done);
+    for (std::size_t done = 0; done < frames;) {
+        std::size_t n = std::min(kBlockFrames, frames - done);
+        if (voice.fade_.target() == 0.0f && !voice.fade_.settled()) {
+            // Read no further than the fade-out, so a paused voice resumes where it went quiet.
+            n = std::min(n, static_cast<std::size_t>(voice.fade_.remaining()));
+        }
         voice.source_->read(scratch_.data(), n);
         mixBlock(voice, out + 2 * done, n);
+        done += n;
+        if (silentForGood(voice.fade_)) {
+            return;
+        }
     }
 }
 

@@ -13,25 +13,25 @@ constexpr float kUnitySnap = 1.0e-4f;
 
 PeakLimiter::PeakLimiter(int sampleRate, float threshold, float releaseSeconds)
     : threshold_(threshold),
-      releaseCoefficient_(1.0f -
-                          std::exp(-1.0f / (releaseSeconds * static_cast<float>(sampleRate)))) {}
+      releaseKeep_(std::exp(-1.0f / (releaseSeconds * static_cast<float>(sampleRate)))) {}
 
 void PeakLimiter::process(float* stereo, std::size_t frames) {
     for (std::size_t i = 0; i < frames; ++i) {
         float& left = stereo[2 * i];
         float& right = stereo[2 * i + 1];
         const float peak = std::max(std::fabs(left), std::fabs(right));
-        if (peak * gain_ > threshold_) {
-            gain_ = threshold_ / peak;
-        } else if (gain_ < 1.0f) {
-            gain_ += (1.0f - gain_) * releaseCoefficient_;
-            if (1.0f - gain_ < kUnitySnap) {
-                gain_ = 1.0f;
-            }
+        if (reduction_ > 0.0f) {
+            // The distance below unity decays, rather than the gain growing: near 1 a float
+            // gain cannot take the tiny steps and would never get back.
+            reduction_ = reduction_ * releaseKeep_ < kUnitySnap ? 0.0f : reduction_ * releaseKeep_;
         }
-        if (gain_ != 1.0f) {
-            left = std::clamp(left * gain_, -1.0f, 1.0f);
-            right = std::clamp(right * gain_, -1.0f, 1.0f);
+        if (peak * gain() > threshold_) {
+            reduction_ = 1.0f - threshold_ / peak;
+        }
+        if (reduction_ > 0.0f) {
+            const float g = gain();
+            left = std::clamp(left * g, -1.0f, 1.0f);
+            right = std::clamp(right * g, -1.0f, 1.0f);
         }
     }
 }

@@ -13,13 +13,13 @@ class PeakLimiter {
 
     void process(float* stereo, std::size_t frames);
 
-    float gain() const { return gain_; }
+    float gain() const { return 1.0f - reduction_; }
     float threshold() const { return threshold_; }
 
   private:
     float threshold_;
-    float releaseCoefficient_;
-    float gain_ = 1.0f;
+    float releaseKeep_;
+    float reduction_ = 0.0f;
 };
 
 } // namespace velkin::engine

@@ -123,8 +123,27 @@ void SoundFile::readLooping(float* out, std::size_t frames) {
 
 void SoundFile::throwIfDecodeFailed() const {
     if (sf_error(handle_) != SF_ERR_NO_ERROR) {
-        throw LoadError(path_, std::string("cannot be decoded (") + sf_strerror(handle_) + ")");
+        throw LoadError(path_, std::string("cannot be decoded: damaged or truncated (") +
+                                   sf_strerror(handle_) + ")");
     }
+}
+
+void SoundFile::checkEndIsReachable() {
+    constexpr std::int64_t kUnknownLength = std::int64_t{1} << 48;
+    if (declaredFrames_ <= 0 || declaredFrames_ >= kUnknownLength) {
+        return;
+    }
+    const double tolerance = isMpeg() ? kMpegShortfallTolerance : 1.0;
+    const auto nearEnd = std::max<sf_count_t>(
+        0, static_cast<sf_count_t>(static_cast<double>(declaredFrames_) * tolerance) - 1);
+    std::vector<float> frame(static_cast<std::size_t>(fileChannels_));
+    const bool reached = sf_seek(handle_, nearEnd, SEEK_SET) == nearEnd &&
+                         sf_readf_float(handle_, frame.data(), 1) == 1 &&
+                         sf_error(handle_) == SF_ERR_NO_ERROR;
+    if (!reached) {
+        throw LoadError(path_, "file is truncated (its end cannot be reached)");
+    }
+    rewind();
 }
 
 std::vector<float> SoundFile::decodeAll(SoundFile& file) {

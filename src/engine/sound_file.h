@@ -34,6 +34,10 @@ class SoundFile {
     // Throws LoadError when the decoder reported an error while reading.
     void throwIfDecodeFailed() const;
 
+    // Throws LoadError when the end the header promises cannot be reached: a cheap check for
+    // truncation when the file is not decoded whole.
+    void checkEndIsReachable();
+
     // Every frame of the file, decoded; checks for truncation and emptiness.
     static std::vector<float> decodeAll(SoundFile& file);
 

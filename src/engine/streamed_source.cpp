@@ -11,6 +11,7 @@ constexpr std::size_t kChunkFrames = 2048;
 
 StreamedSource::StreamedSource(const std::string& path, int outputRate, std::size_t bufferFrames)
     : file_(path), ring_(std::max(bufferFrames, 4 * kChunkFrames) * 2) {
+    file_.checkEndIsReachable();
     if (file_.sampleRate() != outputRate) {
         // One continuous resampler across every wrap of the file keeps the seam smooth.
         resampler_ =
