@@ -62,6 +62,7 @@ int runProgram(int argc, char* argv[]) {
     // Declared after the controller, so it goes first: tearing down the shell disposes the
     // controller while it still exists.
     QQmlApplicationEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
     engine.setInitialProperties({{QStringLiteral("controller"), QVariant::fromValue(&controller)}});
     engine.load(QUrl(QStringLiteral("qrc:/Velkin/Main.qml")));
     if (engine.rootObjects().isEmpty()) {

@@ -1,4 +1,5 @@
 import QtQuick
+import Velkin
 import QtQuick.Layouts
 
 // One channel of the board, like one channel of a mixing desk: the sound's glyph (a button

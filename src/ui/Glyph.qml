@@ -1,4 +1,5 @@
 import QtQuick
+import Velkin
 
 // A Material Icons glyph drawn by its ligature name in the filled or outlined icon font, or
 // our own vector drawing for the names the fonts should not supply ("bird").

@@ -1,4 +1,5 @@
 import QtQuick
+import Velkin
 import QtQuick.Controls
 import QtQuick.Layouts
 
@@ -147,26 +148,33 @@ Page {
                     Layout.fillWidth: true
                     Layout.fillHeight: true
 
-                    ListView {
+                    // Every strip is built, not only those in view, so that each is
+                    // reachable by assistive technologies; a board has a handful.
+                    Flickable {
                         id: stripRow
                         objectName: "stripRow"
                         anchors.fill: parent
                         anchors.topMargin: 16
                         anchors.bottomMargin: 16
-                        orientation: ListView.Horizontal
                         flickableDirection: Flickable.HorizontalFlick
                         boundsBehavior: Flickable.StopAtBounds
-                        leftMargin: 8
-                        rightMargin: 8
-                        model: boardModel
-                        // Strips are few and hold sliders in use: keep them all built.
-                        reuseItems: false
-                        cacheBuffer: 10000
+                        contentWidth: strips.width + 2 * 8
+                        contentHeight: height
 
-                        delegate: ChannelStrip {
-                            board: boardModel
-                            height: Math.max(0, stripArea.height - 32)
-                            onSoundTapped: root._openSoundPicker(channelId)
+                        Row {
+                            id: strips
+                            objectName: "strips"
+                            x: 8
+                            height: stripRow.height
+
+                            Repeater {
+                                model: boardModel
+                                delegate: ChannelStrip {
+                                    board: boardModel
+                                    height: strips.height
+                                    onSoundTapped: root._openSoundPicker(channelId)
+                                }
+                            }
                         }
                     }
                 }

@@ -1,4 +1,5 @@
 import QtQuick
+import Velkin
 
 // Material 3 small top app bar: optional back button, title, and actions at the end.
 // The background may be translucent so that a page's body shows through it.

@@ -1,4 +1,5 @@
 import QtQuick
+import Velkin
 
 // Material 3 card without elevation: a flat rounded surface.
 Rectangle {

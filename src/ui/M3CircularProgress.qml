@@ -1,4 +1,5 @@
 import QtQuick
+import Velkin
 import QtQuick.Shapes
 
 // Material 3 indeterminate circular progress indicator: an arc that grows and shrinks while

@@ -1,4 +1,5 @@
 import QtQuick
+import Velkin
 import QtQuick.Templates as T
 
 // Material 3 standard icon button: a glyph in a 40 × 40 circular state layer inside a 48 ×

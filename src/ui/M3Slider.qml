@@ -1,4 +1,5 @@
 import QtQuick
+import Velkin
 import QtQuick.Templates as T
 
 // Material 3 continuous slider, vertical by default (minimum at the bottom), with per-use

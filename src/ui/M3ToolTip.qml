@@ -1,4 +1,5 @@
 import QtQuick
+import Velkin
 import QtQuick.Templates as T
 
 // Material 3 plain tooltip: inverse surface, small rounded box, body-small text.

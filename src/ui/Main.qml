@@ -1,4 +1,5 @@
 import QtQuick
+import Velkin
 import QtQuick.Controls
 
 // The shell: the program's one window, holding the page stack whose home is the board.

@@ -1,0 +1,203 @@
+import QtQuick
+import QtTest
+import Velkin
+import Velkin.Testing
+
+Item {
+    id: scene
+    width: 420
+    height: 860
+
+    Component {
+        id: boardComponent
+        TestBoard {}
+    }
+    Component {
+        id: homeComponent
+        HomeScreen {
+            width: scene.width
+            height: scene.height
+        }
+    }
+
+    TestCase {
+        id: testCase
+        name: "HomeScreen"
+        when: windowShown
+
+        function channelsJson(soundIds, volume) {
+            return JSON.stringify(soundIds.map((soundId, i) => ({
+                id: "00000000-0000-4000-8000-00000000000" + i,
+                soundId: soundId,
+                volume: volume === undefined ? 0.5 : volume
+            })))
+        }
+
+        function startBoard(settings) {
+            const board = createTemporaryObject(boardComponent, testCase,
+                                                { savedSettings: settings })
+            board.start()
+            return board
+        }
+
+        function showHome(board) {
+            const home = createTemporaryObject(homeComponent, scene,
+                                               { controller: board.controller })
+            verify(home)
+            waitForRendering(home)
+            return home
+        }
+
+        function strips(home) {
+            const row = findChild(home, "strips")
+            row.forceLayout()
+            const children = row.children
+            const found = []
+            for (let i = 0; i < children.length; ++i) {
+                if (children[i].channelId !== undefined)
+                    found.push(children[i])
+            }
+            return found.sort((a, b) => a.x - b.x)
+        }
+
+        function clickButton(button) {
+            mouseClick(button, button.width / 2, button.height / 2)
+        }
+
+        function test_theme_data() {
+            return [
+                { tag: "index 0", index: 0, name: "Walnut", image: "theme_walnut.png" },
+                { tag: "index 5 wraps", index: 5, name: "Oak", image: "theme_oak.png" },
+                { tag: "index -1 counts back", index: -1, name: "Night", image: "theme_night.png" },
+            ]
+        }
+
+        function test_theme(data) {
+            const home = showHome(startBoard({ ondrel_theme_index: data.index }))
+            compare(findChild(home, "themeNameLine").text, data.name)
+            compare(findChild(home, "themeAction").tooltip, "Theme: " + data.name)
+            const source = findChild(home, "themeImage").source.toString()
+            verify(source.startsWith("file://"), source)
+            verify(source.endsWith("/assets/themes/" + data.image), source)
+        }
+
+        function test_theme_action_shows_the_next_theme() {
+            const board = startBoard({ ondrel_theme_index: 0 })
+            const home = showHome(board)
+            const action = findChild(home, "themeAction")
+            clickButton(action)
+            tryCompare(findChild(home, "themeNameLine"), "text", "Oak")
+            compare(action.tooltip, "Theme: Oak")
+            verify(findChild(home, "themeImage").source.toString().endsWith("theme_oak.png"))
+            compare(board.savedInt("ondrel_theme_index"), 1)
+        }
+
+        function test_app_bar() {
+            const home = showHome(startBoard({}))
+            compare(findChild(home, "appBarTitle").text, "Velkin Mixer")
+            const actions = ["themeAction", "libraryAction", "addAction"].map(
+                name => findChild(home, name))
+            compare(actions.map(a => a.tooltip),
+                    ["Theme: Walnut", "Sound library (enable / disable)", "Add channel"])
+            compare(actions.map(a => a.iconName + "/" + a.iconStyle),
+                    ["palette/outlined", "library_music/outlined", "add_circle_outline/filled"])
+            // Left to right, all enabled, each named for assistive technologies.
+            verify(actions[0].mapToItem(home, 0, 0).x < actions[1].mapToItem(home, 0, 0).x)
+            verify(actions[1].mapToItem(home, 0, 0).x < actions[2].mapToItem(home, 0, 0).x)
+            for (const action of actions) {
+                verify(action.enabled)
+                compare(action.Accessible.name, action.tooltip)
+            }
+        }
+
+        function test_strips_follow_the_channel_order() {
+            const board = startBoard({
+                ondrel_channels_json: channelsJson(["rain", "fire", "ocean_calm", "birds"])
+            })
+            const home = showHome(board)
+            const shown = strips(home)
+            compare(shown.map(s => s.channelId), board.channels().map(c => c.id))
+            compare(shown.map(s => s.label), ["Rain", "Fire crackle", "Ocean calm", "Birdsong loop"])
+            compare(shown.map(s => s.iconStyle), ["filled", "filled", "outlined", "vector"])
+            // 72 wide with 6 on either side, starting 8 in from the row's left end.
+            compare(shown.map(s => s.mapToItem(home, 0, 0).x), [8, 92, 176, 260])
+            compare(findChild(shown[0], "stripCard").width, 72)
+        }
+
+        function test_added_channel_shows_at_the_right_end() {
+            const board = startBoard({ ondrel_channels_json: channelsJson(["wind", "fire"]) })
+            const home = showHome(board)
+            const before = strips(home)
+            board.addChannel("rain")
+            const after = strips(home)
+            compare(after.length, 3)
+            compare(after[2].label, "Rain")
+            compare(after[2].channelId, board.channels()[2].id)
+            // The strips already there are the same objects, not rebuilt ones.
+            verify(after[0] === before[0] && after[1] === before[1])
+        }
+
+        function test_no_channels_leaves_the_area_empty_and_actions_working() {
+            const board = startBoard({ ondrel_channels_json: "[]" })
+            const home = showHome(board)
+            compare(strips(home).length, 0)
+            clickButton(findChild(home, "themeAction"))
+            tryCompare(findChild(home, "themeNameLine"), "text", "Oak")
+        }
+
+        function test_strips_fill_the_area_height() {
+            const home = showHome(startBoard({}))
+            const strip = strips(home)[0]
+            const top = strip.mapToItem(home, 0, 0).y
+            const nameLine = findChild(home, "themeNameLine")
+            const nameBottom = nameLine.mapToItem(home, 0, nameLine.height).y
+            // App bar 64, space 56, the name line, then the area inset by 16.
+            compare(findChild(home, "appBar").height, 64)
+            compare(nameLine.mapToItem(home, 0, 0).y, 64 + 56)
+            compare(top, nameBottom + 16)
+            compare(top + strip.height, home.height - 12 - 16)
+        }
+
+        function test_more_strips_than_fit_scroll_sideways() {
+            const many = []
+            for (let i = 0; i < 9; ++i)
+                many.push("wind")
+            const home = showHome(startBoard({ ondrel_channels_json: channelsJson(many) }))
+            const row = findChild(home, "stripRow")
+            compare(row.contentWidth, 8 + 9 * 84 + 8)
+            verify(row.contentWidth > row.width)
+            const title = findChild(home, "appBarTitle").mapToItem(home, 0, 0)
+            const nameLine = findChild(home, "themeNameLine").mapToItem(home, 0, 0)
+            row.flick(-4000, 0)
+            tryCompare(row, "contentX", row.contentWidth - row.width)
+            verify(strips(home)[0].mapToItem(home, 0, 0).x < 0)
+            compare(findChild(home, "appBarTitle").mapToItem(home, 0, 0), title)
+            compare(findChild(home, "themeNameLine").mapToItem(home, 0, 0), nameLine)
+        }
+
+        function test_loading_view_while_not_ready() {
+            const board = createTemporaryObject(boardComponent, testCase)
+            board.construct()
+            const home = showHome(board)
+            const indicator = findChild(home, "loadingIndicator")
+            verify(indicator && indicator.visible)
+            const centre = indicator.mapToItem(home, indicator.width / 2, indicator.height / 2)
+            compare(centre.x, home.width / 2)
+            compare(centre.y, home.height / 2)
+            compare(findChild(home, "appBar"), null)
+            compare(findChild(home, "themeAction"), null)
+            compare(findChild(home, "boardView"), null)
+        }
+
+        function test_board_appears_when_init_completes() {
+            const board = createTemporaryObject(boardComponent, testCase)
+            board.construct()
+            const home = showHome(board)
+            verify(findChild(home, "loadingIndicator") !== null)
+            board.init()
+            tryVerify(() => findChild(home, "boardView") !== null)
+            tryVerify(() => findChild(home, "loadingIndicator") === null)
+            compare(strips(home).length, 7)
+        }
+    }
+}
