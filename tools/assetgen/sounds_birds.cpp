@@ -53,7 +53,7 @@ Stereo makeBirds(const LoopSpec& spec, Rng& rng) {
     addSinger(birds, spec, rng, {Species::TwoTone, 0.6, 0.5, {3.0, 6.0}});
     addSinger(birds, spec, rng, {Species::Trill, 0.2, 0.4, {4.0, 8.0}});
     addSinger(birds, spec, rng, {Species::Warbler, -0.1, 0.35, {3.0, 7.0}});
-    reverbLoop(birds, spec.sampleRate, {0.55, 0.6, 1.0, 0.25, 1.0, 0.01});
+    reverbLoop(birds, spec.sampleRate, {0.4, 0.75, 1.0, 0.12, 1.0, 0.01});
     addScaled(birds, leaves(spec, rng), 0.02);
     return birds;
 }
@@ -63,7 +63,7 @@ Stereo makeBirdsChirp(const LoopSpec& spec, Rng& rng) {
     addSinger(birds, spec, rng, {Species::Sparrow, -0.5, 1.0, {0.8, 2.5}});
     addSinger(birds, spec, rng, {Species::Sparrow, 0.4, 0.7, {1.0, 3.0}});
     addSinger(birds, spec, rng, {Species::Sparrow, 0.05, 0.45, {1.5, 4.0}});
-    reverbLoop(birds, spec.sampleRate, {0.45, 0.6, 1.0, 0.2, 1.0, 0.005});
+    reverbLoop(birds, spec.sampleRate, {0.35, 0.75, 1.0, 0.1, 1.0, 0.005});
     addScaled(birds, leaves(spec, rng), 0.015);
     return birds;
 }
