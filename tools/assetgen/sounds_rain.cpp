@@ -127,20 +127,21 @@ Stereo makeRainHeavy(const LoopSpec& spec, Rng& rng) {
 
 Stereo makeThunder(const LoopSpec& spec, Rng& rng) {
     Stereo out = rainLoop(
-        spec, rng, {90.0, {0.05, 0.25}, {0.0003, 0.0015}, 9000.0, 0.15, 0.06, 600.0, 8000.0, 0.01});
+        spec, rng, {120.0, {0.05, 0.25}, {0.0003, 0.0015}, 9000.0, 0.15, 0.1, 600.0, 8000.0, 0.02});
     Stereo distant = noisePair(rng, spec.frames, brownNoise, 0.5);
     filterLoop(distant, spec.sampleRate, FilterMode::Lowpass, 90.0, 0.7);
-    withRms(distant, 0.08);
+    withRms(distant, 0.12);
     const PeriodicCurve grumble(rng, static_cast<std::size_t>(spec.seconds() / 1.5), spec.frames,
                                 0.2, 1.0);
     multiply(distant, envelopeOf(spec.frames, [&](std::size_t i) { return grumble(i); }));
     addScaled(out, distant, 1.0);
-    const bool nearness[] = {true, false, false};
-    const double slot = spec.seconds() / 3.0;
-    for (int k = 0; k < 3; ++k) {
-        const Stereo clap = thunderClap(spec, rng, nearness[k]);
+    // One close strike and three further off, spread around the loop.
+    const double levels[] = {1.0, 0.55, 0.3, 0.45};
+    const double slot = spec.seconds() / 4.0;
+    for (int k = 0; k < 4; ++k) {
+        const Stereo clap = thunderClap(spec, rng, k == 0);
         const double start = k * slot + rng.uniform(0.0, 0.3 * slot);
-        addEvent(out, spec.at(start), clap, nearness[k] ? 1.0 : rng.uniform(0.4, 0.6));
+        addEvent(out, spec.at(start), clap, levels[k] * rng.uniform(0.85, 1.0));
     }
     return out;
 }
