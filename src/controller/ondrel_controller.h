@@ -22,7 +22,7 @@ class OndrelController : public QObject {
     Q_PROPERTY(bool ready READ ready NOTIFY changed)
     Q_PROPERTY(qint64 themeIndex READ themeIndex NOTIFY changed)
 
-public:
+  public:
     explicit OndrelController(Platform platform, QObject* parent = nullptr);
     ~OndrelController() override;
 
@@ -47,9 +47,39 @@ public:
     bool isSoundEnabled(const QString& soundId) const;
     std::vector<const SoundPreset*> presetsForPicker(const QString& query) const;
 
-signals:
+  signals:
     // The change notification; listeners connect to it.
     void changed();
+
+  private:
+    using PlayerPtr = std::shared_ptr<AudioPlayer>;
+
+    void _seedDefaults();
+    QCoro::Task<> _attachPlayer(std::shared_ptr<Channel> channel);
+    QCoro::Task<> _disposePlayer(QString channelId);
+    QCoro::Task<> _persist();
+
+    QCoro::Task<> _restoreSettings();
+    void _restoreDisabledSoundIds(const PreferencesStore& store);
+    void _restoreChannels(const PreferencesStore& store);
+    std::shared_ptr<Channel> _findChannel(const QString& channelId) const;
+    PlayerPtr _playerFor(const QString& channelId) const;
+    void _registerPlayer(const QString& channelId, PlayerPtr player);
+
+    Platform _platform;
+    // Insertion order is registration order; a handful of channels, so a vector serves.
+    std::vector<std::pair<QString, PlayerPtr>> _players;
+    std::vector<std::shared_ptr<Channel>> _channels;
+    qint64 _themeIndex = 0;
+    bool _ready = false;
+    QStringList _disabledSoundIds;
 };
+
+// A player plays only while its channel's volume is strictly above this.
+inline constexpr double audibleThreshold = 0.001;
+
+// The gain a player receives: the volume clamped to 0.0..1.0. NaN gives 0.0, and so does
+// negative zero, so that the stored value is always an ordinary 0.0..1.0.
+double clampVolume(double volume);
 
 } // namespace velkin

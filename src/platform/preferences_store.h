@@ -1,5 +1,7 @@
 #pragma once
 
+#include "failure.h"
+
 #include <QCoroTask>
 #include <QString>
 #include <cstdint>
@@ -7,13 +9,19 @@
 
 namespace velkin {
 
+// A key holds the other kind of value than the one asked for.
+class StoredKindError : public PlatformError {
+public:
+    using PlatformError::PlatformError;
+};
+
 // A key-value store of integers and texts. Reads come from memory; a write is visible to
 // later reads at once and its task completes when the value is durable.
 class PreferencesStore {
 public:
     virtual ~PreferencesStore() = default;
 
-    // Nothing for an absent key; throws PlatformError when the key holds another kind.
+    // Nothing for an absent key; throws StoredKindError when the key holds another kind.
     virtual std::optional<std::int64_t> readInt(const QString& key) const = 0;
     virtual std::optional<QString> readText(const QString& key) const = 0;
 

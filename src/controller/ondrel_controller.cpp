@@ -1,0 +1,283 @@
+#include "ondrel_controller.h"
+
+#include "failure.h"
+#include "saved_settings.h"
+
+#include <QUuid>
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace velkin {
+
+namespace {
+
+constexpr double newChannelVolume = 0.35;
+constexpr const char* seededSoundIds[] = {"wind", "ocean",  "rain", "thunder",
+                                          "fire", "forest", "birds"};
+
+QString freshChannelId() {
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+QString assetPathFor(const QString& soundId) {
+    const SoundPreset& preset = SoundPreset::byId(soundId.toStdString());
+    return QString::fromStdString(preset.assetPath());
+}
+
+QCoro::Task<> playOrPause(AudioPlayer& player, double volume) {
+    if (volume > audibleThreshold)
+        co_await player.play();
+    else
+        co_await player.pause();
+}
+
+// A value of the other kind under one of our keys is reported and then read as absent.
+template <typename Read> auto readOrReport(const QString& key, Read read) -> decltype(read()) {
+    try {
+        return read();
+    } catch (const StoredKindError&) {
+        reportUnhandledFailure("reading the saved setting " + key.toStdString(),
+                               std::current_exception());
+        return std::nullopt;
+    }
+}
+
+bool containsFolded(std::string_view field, const QString& query) {
+    return QString::fromUtf8(field.data(), static_cast<qsizetype>(field.size()))
+        .toLower()
+        .contains(query);
+}
+
+} // namespace
+
+double clampVolume(double volume) {
+    if (std::isnan(volume) || volume <= 0.0)
+        return 0.0;
+    return std::min(volume, 1.0);
+}
+
+OndrelController::OndrelController(Platform platform, QObject* parent)
+    : QObject(parent), _platform(platform) {}
+
+OndrelController::~OndrelController() = default;
+
+bool OndrelController::ready() const {
+    return _ready;
+}
+qint64 OndrelController::themeIndex() const {
+    return _themeIndex;
+}
+const std::vector<std::shared_ptr<Channel>>& OndrelController::channels() const {
+    return _channels;
+}
+const QStringList& OndrelController::disabledSoundIds() const {
+    return _disabledSoundIds;
+}
+
+QCoro::Task<> OndrelController::init() {
+    AudioSession* session = co_await _platform.sessions.obtainSession();
+    co_await session->configureForMusicPlayback();
+    co_await _restoreSettings();
+    // A copy: the list is not changed while init runs, but the loop must not depend on it.
+    const auto channels = _channels;
+    for (const auto& channel : channels)
+        co_await _attachPlayer(channel);
+    _ready = true;
+    emit changed();
+}
+
+QCoro::Task<> OndrelController::_restoreSettings() {
+    PreferencesStore* store = co_await _platform.stores.obtainStore();
+    const auto themeIndex =
+        readOrReport(themeIndexKey, [&] { return store->readInt(themeIndexKey); });
+    _themeIndex = themeIndex.value_or(0);
+    _restoreDisabledSoundIds(*store);
+    _restoreChannels(*store);
+}
+
+void OndrelController::_restoreDisabledSoundIds(const PreferencesStore& store) {
+    const auto text =
+        readOrReport(disabledSoundIdsKey, [&] { return store.readText(disabledSoundIdsKey); });
+    if (!text || text->isEmpty())
+        return;
+    try {
+        decodeSoundIdList(*text, _disabledSoundIds);
+    } catch (...) {
+        // An unusable list is ignored; whatever was read before the fault stays.
+    }
+}
+
+void OndrelController::_restoreChannels(const PreferencesStore& store) {
+    const auto text = readOrReport(channelsKey, [&] { return store.readText(channelsKey); });
+    if (!text || text->isEmpty()) {
+        _seedDefaults();
+        return;
+    }
+    try {
+        _channels = decodeChannelList(*text);
+    } catch (...) {
+        _seedDefaults();
+    }
+}
+
+void OndrelController::_seedDefaults() {
+    _channels.clear();
+    for (const char* soundId : seededSoundIds)
+        _channels.push_back(std::make_shared<Channel>(
+            Channel{freshChannelId(), QString::fromLatin1(soundId), 0.0}));
+}
+
+QCoro::Task<> OndrelController::_attachPlayer(std::shared_ptr<Channel> channel) {
+    const QString assetPath = assetPathFor(channel->soundId);
+    PlayerPtr player = _platform.players.createPlayer();
+    co_await player->setLoopModeOne();
+    co_await player->setSource(assetPath);
+    co_await player->setVolume(clampVolume(channel->volume));
+    co_await playOrPause(*player, channel->volume);
+    _registerPlayer(channel->id, std::move(player));
+}
+
+void OndrelController::_registerPlayer(const QString& channelId, PlayerPtr player) {
+    const bool onBoard = std::any_of(_channels.begin(), _channels.end(),
+                                     [&](const auto& c) { return c->id == channelId; });
+    if (!onBoard) {
+        // The channel was removed while its player was being set up; a player without a
+        // channel would play on with no way to reach it.
+        startReported("disposing the player of a removed channel", player->dispose());
+        return;
+    }
+    const auto entry = std::find_if(_players.begin(), _players.end(),
+                                    [&](const auto& e) { return e.first == channelId; });
+    if (entry == _players.end()) {
+        _players.emplace_back(channelId, std::move(player));
+        return;
+    }
+    // Two restored channels share an id: the later player takes the id, the earlier one
+    // is released rather than left playing unreachable.
+    startReported("disposing a replaced player", entry->second->dispose());
+    entry->second = std::move(player);
+}
+
+QCoro::Task<> OndrelController::_disposePlayer(QString channelId) {
+    const auto entry = std::find_if(_players.begin(), _players.end(),
+                                    [&](const auto& e) { return e.first == channelId; });
+    if (entry == _players.end())
+        co_return;
+    PlayerPtr player = std::move(entry->second);
+    _players.erase(entry);
+    co_await player->dispose();
+}
+
+QCoro::Task<> OndrelController::_persist() {
+    PreferencesStore* store = co_await _platform.stores.obtainStore();
+    co_await store->writeInt(themeIndexKey, _themeIndex);
+    // Encoded only now, so the text holds the board as it is at the moment of writing.
+    co_await store->writeText(channelsKey, encodeChannelList(_channels));
+}
+
+void OndrelController::dispose() {
+    for (auto& [channelId, player] : _players)
+        startReported("disposing a player", player->dispose());
+    _players.clear();
+    disconnect(this, &OndrelController::changed, nullptr, nullptr);
+}
+
+std::shared_ptr<Channel> OndrelController::_findChannel(const QString& channelId) const {
+    const auto found = std::find_if(_channels.begin(), _channels.end(),
+                                    [&](const auto& c) { return c->id == channelId; });
+    if (found == _channels.end())
+        throw std::out_of_range("no such element: no channel has the id " +
+                                channelId.toStdString());
+    return *found;
+}
+
+OndrelController::PlayerPtr OndrelController::_playerFor(const QString& channelId) const {
+    const auto entry = std::find_if(_players.begin(), _players.end(),
+                                    [&](const auto& e) { return e.first == channelId; });
+    return entry == _players.end() ? nullptr : entry->second;
+}
+
+QCoro::Task<> OndrelController::addChannel(QString soundId) {
+    auto channel = std::make_shared<Channel>(Channel{freshChannelId(), soundId, newChannelVolume});
+    _channels.push_back(channel);
+    co_await _attachPlayer(channel);
+    emit changed();
+    co_await _persist();
+}
+
+QCoro::Task<> OndrelController::removeChannel(QString channelId) {
+    if (_channels.size() <= 1)
+        co_return;
+    const auto found = std::find_if(_channels.begin(), _channels.end(),
+                                    [&](const auto& c) { return c->id == channelId; });
+    if (found == _channels.end())
+        co_return;
+    _channels.erase(found);
+    co_await _disposePlayer(channelId);
+    emit changed();
+    co_await _persist();
+}
+
+QCoro::Task<> OndrelController::changeChannelSound(QString channelId, QString soundId) {
+    const auto channel = _findChannel(channelId);
+    if (channel->soundId == soundId)
+        co_return;
+    channel->soundId = soundId;
+    const PlayerPtr player = _playerFor(channelId);
+    if (!player)
+        co_return;
+    co_await player->setSource(assetPathFor(soundId));
+    co_await player->setVolume(clampVolume(channel->volume));
+    co_await playOrPause(*player, channel->volume);
+    emit changed();
+    co_await _persist();
+}
+
+QCoro::Task<> OndrelController::setChannelVolume(QString channelId, double volume) {
+    const double clamped = clampVolume(volume);
+    const auto channel = _findChannel(channelId);
+    channel->volume = clamped;
+    const PlayerPtr player = _playerFor(channelId);
+    if (!player)
+        co_return;
+    co_await player->setVolume(clamped);
+    co_await playOrPause(*player, clamped);
+    emit changed();
+    co_await _persist();
+}
+
+QCoro::Task<> OndrelController::cycleTheme() {
+    _themeIndex = nextThemeIndex(_themeIndex);
+    emit changed();
+    co_await _persist();
+}
+
+QCoro::Task<> OndrelController::setSoundEnabled(QString soundId, bool enabled) {
+    if (enabled)
+        _disabledSoundIds.removeAll(soundId);
+    else if (!_disabledSoundIds.contains(soundId))
+        _disabledSoundIds.append(soundId);
+    emit changed();
+    PreferencesStore* store = co_await _platform.stores.obtainStore();
+    co_await store->writeText(disabledSoundIdsKey, encodeSoundIdList(_disabledSoundIds));
+}
+
+bool OndrelController::isSoundEnabled(const QString& soundId) const {
+    return !_disabledSoundIds.contains(soundId);
+}
+
+std::vector<const SoundPreset*> OndrelController::presetsForPicker(const QString& query) const {
+    const QString q = query.trimmed().toLower();
+    std::vector<const SoundPreset*> presets;
+    for (const SoundPreset& preset : soundCatalog) {
+        const QString id = QString::fromUtf8(preset.id.data(), preset.id.size());
+        if (!isSoundEnabled(id))
+            continue;
+        if (q.isEmpty() || containsFolded(preset.label, q) || containsFolded(preset.id, q))
+            presets.push_back(&preset);
+    }
+    return presets;
+}
+
+} // namespace velkin

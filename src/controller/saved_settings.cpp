@@ -1,0 +1,93 @@
+#include "saved_settings.h"
+
+#include "json_text.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <algorithm>
+
+namespace velkin {
+
+namespace {
+
+QString objectText(const ChannelJson& members) {
+    QString out(u'{');
+    for (const auto& [key, value] : members) {
+        if (out.size() > 1)
+            out += u',';
+        out += jsonStringText(key) + u':' + jsonScalarText(value);
+    }
+    return out + u'}';
+}
+
+bool codeUnitLess(const QString& a, const QString& b) {
+    return std::lexicographical_compare(a.utf16(), a.utf16() + a.size(), b.utf16(),
+                                        b.utf16() + b.size());
+}
+
+QJsonArray parseArray(const QString& text) {
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError)
+        throw SavedTextError("not JSON: " + error.errorString().toStdString());
+    if (!document.isArray())
+        throw SavedTextError("not a JSON array");
+    return document.array();
+}
+
+std::shared_ptr<Channel> channelFrom(const QJsonValue& element) {
+    if (!element.isObject())
+        throw SavedTextError("a channel is not a JSON object");
+    const QJsonObject object = element.toObject();
+    const QJsonValue id = object.value(QStringLiteral("id"));
+    const QJsonValue soundId = object.value(QStringLiteral("soundId"));
+    const QJsonValue volume = object.value(QStringLiteral("volume"));
+    if (!id.isString() || !soundId.isString() || !volume.isDouble())
+        throw SavedTextError("a channel lacks a string id, a string soundId or a number volume");
+    return std::make_shared<Channel>(Channel{id.toString(), soundId.toString(), volume.toDouble()});
+}
+
+} // namespace
+
+QString encodeChannelList(const std::vector<std::shared_ptr<Channel>>& channels) {
+    QString out(u'[');
+    for (const auto& channel : channels) {
+        if (out.size() > 1)
+            out += u',';
+        out += objectText(channel->toJson());
+    }
+    return out + u']';
+}
+
+QString encodeSoundIdList(QStringList ids) {
+    std::sort(ids.begin(), ids.end(), codeUnitLess);
+    QString out(u'[');
+    for (const QString& id : ids) {
+        if (out.size() > 1)
+            out += u',';
+        out += jsonStringText(id);
+    }
+    return out + u']';
+}
+
+std::vector<std::shared_ptr<Channel>> decodeChannelList(const QString& text) {
+    std::vector<std::shared_ptr<Channel>> channels;
+    for (const QJsonValue& element : parseArray(text))
+        channels.push_back(channelFrom(element));
+    return channels;
+}
+
+void decodeSoundIdList(const QString& text, QStringList& into) {
+    const QJsonArray array = parseArray(text);
+    into.clear();
+    for (const QJsonValue& element : array) {
+        if (!element.isString())
+            throw SavedTextError("a switched-off sound id is not a string");
+        if (!into.contains(element.toString()))
+            into.append(element.toString());
+    }
+}
+
+} // namespace velkin
