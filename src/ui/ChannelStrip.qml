@@ -85,7 +85,7 @@ Item {
                 iconColor: "#8AFFFFFF"
                 disabledIconColor: "#3DFFFFFF"
                 tooltip: "Remove"
-                pressAction: strip.board.channelCount > 1
+                pressAction: strip.board && strip.board.channelCount > 1
                              ? function() { strip.board.removeChannel(strip.channelId) }
                              : null
             }

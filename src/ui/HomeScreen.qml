@@ -29,6 +29,7 @@ Page {
             return null
         }
         const sheet = component.createObject(Overlay.overlay, {
+            objectName: "soundPickerSheet",
             controller: root.controller,
             title: channelId === undefined ? "Add sound" : "Change sound",
             channelId: channelId

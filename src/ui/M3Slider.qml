@@ -26,10 +26,15 @@ T.Slider {
                                       activeTrackColor.b, 0.12)
 
     property bool _syncing: false
+    // What was last reported, until the owner answers: a tap reports its value on press and
+    // again on release, and the thumb has not moved in between.
+    property real _pending: NaN
 
+    // Clamped here, not by the slider: it clamps only once complete, and a later clamp
+    // of its own would look like a change by the user.
     function _showModelValue() {
         _syncing = true
-        value = modelValue
+        value = Math.min(Math.max(modelValue, Math.min(from, to)), Math.max(from, to))
         _syncing = false
     }
 
@@ -51,13 +56,19 @@ T.Slider {
     implicitWidth: horizontal ? 200 : 2 * _ends
     implicitHeight: horizontal ? 2 * _ends : 200
 
-    onModelValueChanged: _showModelValue()
+    onModelValueChanged: {
+        _pending = NaN
+        _showModelValue()
+    }
     Component.onCompleted: _showModelValue()
     onValueChanged: {
         if (_syncing)
             return
         const requested = value
         _showModelValue()
+        if (requested === _pending)
+            return
+        _pending = requested
         valueRequested(requested)
     }
 

@@ -1,5 +1,6 @@
 #include "test_board.h"
 
+#include "accessibility_probe.h"
 #include "failure.h"
 #include "wait_for_task.h"
 
@@ -138,6 +139,7 @@ void TestBoard::releaseAll() {
 
 void registerTestHarness() {
     qmlRegisterType<TestBoard>("Velkin.Testing", 1, 0, "TestBoard");
+    qmlRegisterType<AccessibilityProbe>("Velkin.Testing", 1, 0, "AccessibilityProbe");
 }
 
 } // namespace velkin

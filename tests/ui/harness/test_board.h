@@ -71,7 +71,7 @@ private:
     std::unique_ptr<OndrelController> controller_;
 };
 
-// Registers TestBoard as "Velkin.Testing" 1.0 for QML.
+// Registers TestBoard and AccessibilityProbe as "Velkin.Testing" 1.0 for QML.
 void registerTestHarness();
 
 } // namespace velkin
