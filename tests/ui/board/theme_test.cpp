@@ -1,0 +1,43 @@
+// Every colour role the screens read through Theme, against the reference tool's output for
+// the program's seed.
+#include "theme.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QTest>
+
+class ThemeTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void roleMatchesReference_data();
+    void roleMatchesReference();
+};
+
+void ThemeTest::roleMatchesReference_data() {
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<QRgb>("expected");
+    QFile csv(QStringLiteral(VELKIN_COLOUR_REFERENCE));
+    QVERIFY2(csv.open(QIODevice::ReadOnly | QIODevice::Text), qPrintable(csv.fileName()));
+    int rows = 0;
+    while (!csv.atEnd()) {
+        const QStringList cells = QString::fromUtf8(csv.readLine()).trimmed().split(',');
+        if (cells.size() == 5 && cells[0] == "FF5D4037" && cells[1] == "dark" && cells[2] == "0") {
+            QTest::newRow(qPrintable(cells[3])) << cells[3] << cells[4].toUInt(nullptr, 16);
+            ++rows;
+        }
+    }
+    QVERIFY(rows > 30);
+}
+
+void ThemeTest::roleMatchesReference() {
+    QFETCH(QString, role);
+    QFETCH(QRgb, expected);
+    const velkin::Theme theme;
+    const QVariant value = theme.property(role.toUtf8().constData());
+    QVERIFY2(value.isValid(), "Theme has no such role");
+    QCOMPARE(value.value<QColor>().rgba(), expected);
+}
+
+QTEST_MAIN(ThemeTest)
+#include "theme_test.moc"
