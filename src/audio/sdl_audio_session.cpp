@@ -1,0 +1,16 @@
+#include "sdl_audio_session.h"
+
+#include "sdl_output.h"
+
+namespace velkin {
+
+QCoro::Task<> SdlAudioSession::configureForMusicPlayback() {
+    engine::requestMusicStreamRole();
+    co_return;
+}
+
+QCoro::Task<AudioSession*> SdlAudioSessionProvider::obtainSession() {
+    co_return &session_;
+}
+
+} // namespace velkin

@@ -1,0 +1,234 @@
+// The real players over the engine, driven the way the controller drives them: through
+// QCoro, with the engine's mix rendered by the test instead of a device.
+#include "engine_audio_player.h"
+#include "failure.h"
+#include "sdl_audio_session.h"
+#include "sound_fixtures.h"
+
+#include <QCoreApplication>
+#include <QCoroTask>
+#include <SDL.h>
+#include <cmath>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <optional>
+
+namespace velkin {
+namespace {
+
+using engine::testing::TempDir;
+namespace fixtures = engine::testing;
+
+constexpr std::size_t kLoopFrames = 24000;
+
+// QCoro 0.8's waitFor never returns when the task throws, so failures are caught inside.
+QCoro::Task<std::optional<std::string>> failureOf(QCoro::Task<> task) {
+    try {
+        co_await std::move(task);
+    } catch (const PlatformError& error) {
+        co_return std::string(error.what());
+    }
+    co_return std::nullopt;
+}
+
+constexpr float kAmplitude = 0.3f; // each periodic sine sum peaks below 0.45
+
+class EnginePlayers : public ::testing::Test {
+  protected:
+    EnginePlayers() {
+        std::filesystem::create_directories(dir_.file("assets/audio"));
+        writeAsset("tone.wav", "wav", 48000);
+        writeAsset("tone.ogg", "ogg", 44100);
+    }
+
+    void writeAsset(const std::string& name, const std::string& extension, int rate) {
+        fixtures::writeSound(dir_.file("assets/audio/" + name), fixtures::formatFor(extension),
+                             rate, kLoopFrames, fixtures::periodicSines(kLoopFrames, kAmplitude));
+    }
+
+    std::string assetFile(const std::string& name) { return dir_.file("assets/audio/" + name); }
+
+    std::shared_ptr<AudioPlayer> loadedPlayer(const QString& asset, double gain, bool play) {
+        auto player = factory_.createPlayer();
+        QCoro::waitFor(player->setLoopModeOne());
+        QCoro::waitFor(player->setSource(asset));
+        QCoro::waitFor(player->setVolume(gain));
+        QCoro::waitFor(play ? player->play() : player->pause());
+        return player;
+    }
+
+    // The loudest sample over the last half of `frames` rendered frames.
+    float peakOfNext(std::size_t frames) {
+        engine().collectDropped();
+        std::vector<float> out(2 * frames);
+        engine().render(out.data(), frames);
+        float peak = 0;
+        for (std::size_t i = frames; i < out.size(); ++i) {
+            peak = std::max(peak, std::fabs(out[i]));
+        }
+        return peak;
+    }
+
+    engine::AudioEngine& engine() { return factory_.engine(); }
+
+    TempDir dir_;
+    EngineAudioPlayerFactory factory_{QString::fromStdString(dir_.file("")),
+                                      EngineAudioPlayerFactory::Output::None};
+};
+
+TEST_F(EnginePlayers, PlaysAtItsVolumeAndFallsSilentWhenPaused) {
+    auto player = loadedPlayer("assets/audio/tone.wav", 1.0, true);
+    const float full = peakOfNext(9600);
+    EXPECT_GT(full, 0.3f);
+    QCoro::waitFor(player->setVolume(0.5));
+    EXPECT_NEAR(peakOfNext(9600), full / 2, 0.02f);
+    QCoro::waitFor(player->pause());
+    EXPECT_EQ(peakOfNext(4800), 0.0f);
+    QCoro::waitFor(player->play());
+    EXPECT_GT(peakOfNext(4800), 0.1f);
+}
+
+TEST_F(EnginePlayers, TheVolumeIsNotClampedByThePlayer) {
+    loadedPlayer("assets/audio/tone.wav", 1.0, true);
+    const float unity = peakOfNext(9600);
+    auto loud = loadedPlayer("assets/audio/tone.wav", 0.0, true);
+    QCoro::waitFor(loud->setVolume(1.5));
+    // Two voices: 1 + 1.5 times the tone, still under the limiter's threshold.
+    EXPECT_NEAR(peakOfNext(9600), unity * 2.5f, 0.9f - unity * 2.5f + 0.05f);
+    EXPECT_GT(peakOfNext(9600), unity * 1.9f);
+}
+
+TEST_F(EnginePlayers, APausedPlayerLoadsAndStaysSilent) {
+    auto player = loadedPlayer("assets/audio/tone.ogg", 0.8, false);
+    EXPECT_EQ(engine().liveVoices(), 1u);
+    EXPECT_EQ(peakOfNext(4800), 0.0f);
+    QCoro::waitFor(player->play());
+    EXPECT_GT(peakOfNext(4800), 0.2f);
+}
+
+TEST_F(EnginePlayers, PlayersOfOneFileShareItsDataUntilTheLastIsDisposed) {
+    auto first = loadedPlayer("assets/audio/tone.ogg", 0.5, true);
+    auto second = loadedPlayer("assets/audio/tone.ogg", 0.5, true);
+    auto other = loadedPlayer("assets/audio/tone.wav", 0.5, true);
+    EXPECT_EQ(engine().liveClips(), 2u);
+    QCoro::waitFor(first->dispose());
+    peakOfNext(4800);
+    engine().collectDropped();
+    EXPECT_EQ(engine().liveClips(), 2u);
+    QCoro::waitFor(second->dispose());
+    QCoro::waitFor(other->dispose());
+    peakOfNext(4800);
+    engine().collectDropped();
+    EXPECT_EQ(engine().liveClips(), 0u);
+    EXPECT_EQ(engine().liveVoices(), 0u);
+}
+
+TEST_F(EnginePlayers, ANewSourceKeepsTheVolumeAndThePlayingState) {
+    auto player = loadedPlayer("assets/audio/tone.wav", 0.5, true);
+    const float before = peakOfNext(9600);
+    QCoro::waitFor(player->setSource("assets/audio/tone.ogg"));
+    peakOfNext(4800);
+    EXPECT_NEAR(peakOfNext(9600), before, 0.03f);
+    engine().collectDropped();
+    EXPECT_EQ(engine().liveVoices(), 1u) << "the old voice was let go of";
+}
+
+TEST_F(EnginePlayers, ADisposedPlayerCompletesEverythingAtOnceAndDoesNothing) {
+    auto player = loadedPlayer("assets/audio/tone.wav", 1.0, true);
+    QCoro::waitFor(player->dispose());
+    std::vector<QCoro::Task<>> calls;
+    calls.push_back(player->setLoopModeOne());
+    calls.push_back(player->setSource("assets/audio/tone.ogg"));
+    calls.push_back(player->setSource("assets/audio/missing.wav"));
+    calls.push_back(player->setVolume(0.7));
+    calls.push_back(player->play());
+    calls.push_back(player->pause());
+    calls.push_back(player->dispose());
+    for (auto& call : calls) {
+        EXPECT_TRUE(call.isReady());
+        EXPECT_NO_THROW(QCoro::waitFor(std::move(call)));
+    }
+    EXPECT_EQ(peakOfNext(4800), 0.0f);
+    engine().collectDropped();
+    EXPECT_EQ(engine().liveVoices(), 0u);
+}
+
+TEST_F(EnginePlayers, DisposingWhileASourceLoadsDropsTheLoadedSource) {
+    auto player = factory_.createPlayer();
+    QCoro::Task<> loading = player->setSource("assets/audio/tone.ogg");
+    QCoro::waitFor(player->play());
+    QCoro::waitFor(player->dispose());
+    EXPECT_NO_THROW(QCoro::waitFor(std::move(loading)));
+    EXPECT_EQ(engine().liveVoices(), 0u);
+}
+
+TEST_F(EnginePlayers, OnlyTheLatestOfOverlappingSourcesIsKept) {
+    auto player = factory_.createPlayer();
+    QCoro::Task<> first = player->setSource("assets/audio/tone.ogg");
+    QCoro::Task<> second = player->setSource("assets/audio/tone.wav");
+    QCoro::waitFor(std::move(first));
+    QCoro::waitFor(std::move(second));
+    EXPECT_EQ(engine().liveVoices(), 1u);
+}
+
+struct BadAsset {
+    std::string name;
+    std::function<void(const std::string& path, const std::string& good)> make;
+    std::string reason;
+};
+
+void PrintTo(const BadAsset& asset, std::ostream* out) {
+    *out << asset.name;
+}
+
+class BadAssets : public EnginePlayers, public ::testing::WithParamInterface<BadAsset> {};
+
+TEST_P(BadAssets, FailNamingTheFileWhileOtherPlayersPlayOn) {
+    const BadAsset& param = GetParam();
+    param.make(assetFile(param.name), assetFile("tone.wav"));
+    auto playing = loadedPlayer("assets/audio/tone.wav", 0.5, true);
+    const float before = peakOfNext(9600);
+
+    auto broken = factory_.createPlayer();
+    const QString asset = QString::fromStdString("assets/audio/" + param.name);
+    const std::optional<std::string> failure = QCoro::waitFor(failureOf(broken->setSource(asset)));
+    ASSERT_TRUE(failure.has_value()) << param.name << " loaded";
+    EXPECT_NE(failure->find(param.name), std::string::npos) << *failure;
+    EXPECT_NE(failure->find(param.reason), std::string::npos) << *failure;
+    EXPECT_NEAR(peakOfNext(9600), before, 0.01f);
+    EXPECT_EQ(engine().liveVoices(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BadAssets,
+    ::testing::Values(
+        BadAsset{"missing.wav", [](auto&, auto&) {}, "file not found"},
+        BadAsset{"empty.flac", [](auto& p, auto&) { fixtures::writeBytes(p, ""); },
+                 "file is empty"},
+        BadAsset{"truncated.wav",
+                 [](auto& p, auto& good) { fixtures::writeTruncatedCopy(good, p, 0.6); },
+                 "truncated"},
+        BadAsset{"notes.ogg", [](auto& p, auto&) { fixtures::writeBytes(p, "la la la"); },
+                 "not a readable audio file"},
+        BadAsset{"../../../escape.wav", [](auto&, auto&) {},
+                 "not a path inside the assets folder"}),
+    [](const auto& info) { return std::to_string(info.index); });
+
+TEST(SdlAudioSession, ConfiguringForMusicAsksForTheMusicStreamRole) {
+    SdlAudioSessionProvider provider;
+    AudioSession* session = QCoro::waitFor(provider.obtainSession());
+    ASSERT_NE(session, nullptr);
+    EXPECT_EQ(QCoro::waitFor(provider.obtainSession()), session) << "one session for the run";
+    QCoro::waitFor(session->configureForMusicPlayback());
+    ASSERT_NE(SDL_GetHint(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE), nullptr);
+    EXPECT_STREQ(SDL_GetHint(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE), "music");
+}
+
+} // namespace
+} // namespace velkin
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
