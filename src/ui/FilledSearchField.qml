@@ -1,0 +1,63 @@
+import QtQuick
+import QtQuick.Templates as T
+import Velkin
+
+// A filled search field: rounded, no outline, the search glyph at its start.
+T.TextField {
+    id: field
+
+    implicitWidth: 280
+    implicitHeight: 52
+    leftPadding: 52
+    rightPadding: 16
+    verticalAlignment: TextInput.AlignVCenter
+
+    color: "white"
+    placeholderTextColor: Theme.onSurfaceVariant
+    selectionColor: Theme.primary
+    selectedTextColor: Theme.onPrimary
+    font.family: Theme.textFont
+    font.pixelSize: 16
+
+    Accessible.name: placeholderText
+    Accessible.role: Accessible.EditableText
+
+    background: Rectangle {
+        radius: 12
+        color: Theme.surfaceContainerHighest
+
+        Glyph {
+            anchors.left: parent.left
+            anchors.leftMargin: 16
+            anchors.verticalCenter: parent.verticalCenter
+            name: "search"
+            size: 24
+            color: Theme.onSurfaceVariant
+        }
+
+        // The focus indicator of a filled field: a bar under the text, no outline around it.
+        Rectangle {
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.leftMargin: parent.radius / 2
+            anchors.rightMargin: parent.radius / 2
+            height: 2
+            color: Theme.primary
+            visible: field.activeFocus
+        }
+    }
+
+    // The placeholder of the templates is drawn by the style; ours sits where the text goes.
+    Text {
+        x: field.leftPadding
+        width: field.width - field.leftPadding - field.rightPadding
+        height: field.height
+        verticalAlignment: Text.AlignVCenter
+        text: field.placeholderText
+        color: field.placeholderTextColor
+        font: field.font
+        elide: Text.ElideRight
+        visible: field.length === 0 && !field.preeditText
+    }
+}

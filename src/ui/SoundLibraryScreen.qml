@@ -1,0 +1,104 @@
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Templates as T
+import Velkin
+
+// The sound library: every catalog sound with a switch that keeps it on or off the pickers.
+// Pushed over the board; its back button pops it.
+T.Page {
+    id: page
+
+    property OndrelController controller
+    readonly property var stack: T.StackView.view
+
+    focus: true
+    Component.onCompleted: searchField.forceActiveFocus()
+    T.StackView.onActivated: searchField.forceActiveFocus()
+
+    background: Rectangle {
+        color: "#12100E"
+    }
+
+    header: M3AppBar {
+        title: "Sound library"
+        color: Qt.rgba(0, 0, 0, 0.4)
+        foregroundColor: "white"
+        showBack: true
+        onBackClicked: page.stack.pop()
+    }
+
+    LibraryModel {
+        id: library
+        controller: page.controller
+        query: searchField.text
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.topMargin: 12
+        spacing: 8
+
+        FilledSearchField {
+            id: searchField
+            objectName: "searchField"
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            placeholderText: "Search sounds\u2026"
+            focus: true
+        }
+
+        Text {
+            objectName: "countLine"
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            text: library.count + " sounds \u00b7 disabled sounds stay off the board pickers"
+            color: Qt.rgba(1, 1, 1, 0.5)
+            font.family: Theme.textFont
+            font.pixelSize: 12
+            wrapMode: Text.WordWrap
+        }
+
+        GlyphTextButton {
+            objectName: "enableAllButton"
+            Layout.leftMargin: 4
+            text: "Enable all"
+            glyphName: "check_circle_outline"
+            glyphSize: 18
+            onClicked: library.enableAll()
+        }
+
+        ListView {
+            id: list
+            objectName: "soundList"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            model: library
+            boundsBehavior: Flickable.StopAtBounds
+            delegate: SoundSwitchRow {
+                required property int index
+                required property string soundId
+                required iconName
+                required iconStyle
+                required label
+                required file
+                required soundEnabled
+                width: ListView.view.width
+                objectName: "row_" + soundId
+                onSwitchRequested: wanted => library.setSoundEnabled(soundId, wanted)
+
+                // Between rows only: none above the first.
+                Rectangle {
+                    objectName: "divider"
+                    anchors.top: parent.top
+                    width: parent.width
+                    height: 1
+                    color: "#1FFFFFFF"
+                    visible: index > 0
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,110 @@
+import QtQuick
+import QtQuick.Layouts
+import Velkin
+
+// The sound picker: chooses the sound of a new channel (channelId undefined) or another
+// sound for the channel channelId. Its opener creates it for one opening and destroys it
+// once closed.
+ModalBottomSheet {
+    id: sheet
+
+    property OndrelController controller
+    property string title
+    property var channelId
+
+    // Closes first, then starts the controller's operation, which needs nothing of the sheet.
+    function pickSound(soundId) {
+        const channel = channelId;
+        close();
+        picker.pick(soundId, channel);
+    }
+
+    onAboutToShow: searchField.clear()
+    onOpened: searchField.forceActiveFocus()
+
+    PickerModel {
+        id: picker
+        controller: sheet.controller
+        query: searchField.text
+    }
+
+    ColumnLayout {
+        objectName: "sheetBody"
+        width: sheet.availableWidth
+        height: sheet.windowHeight * 0.62
+        spacing: 12
+
+        Text {
+            objectName: "title"
+            Layout.fillWidth: true
+            Layout.leftMargin: 24
+            Layout.rightMargin: 24
+            text: sheet.title
+            color: "white"
+            font.family: Theme.textFont
+            font.pixelSize: 18
+            font.weight: Font.DemiBold
+            elide: Text.ElideRight
+        }
+
+        FilledSearchField {
+            id: searchField
+            objectName: "searchField"
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            placeholderText: "Search\u2026"
+            focus: true
+        }
+
+        Text {
+            objectName: "countLine"
+            Layout.fillWidth: true
+            Layout.leftMargin: 24
+            Layout.rightMargin: 24
+            text: picker.count + " available"
+            color: Qt.rgba(1, 1, 1, 0.45)
+            font.family: Theme.textFont
+            font.pixelSize: 12
+        }
+
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            ListView {
+                id: list
+                objectName: "soundList"
+                anchors.fill: parent
+                clip: true
+                visible: picker.count > 0
+                model: picker
+                boundsBehavior: Flickable.StopAtBounds
+                delegate: SoundPickerRow {
+                    required property string soundId
+                    required iconName
+                    required iconStyle
+                    required label
+                    required file
+                    width: ListView.view.width
+                    objectName: "row_" + soundId
+                    onClicked: sheet.pickSound(soundId)
+                }
+            }
+
+            Text {
+                objectName: "emptyText"
+                anchors.fill: parent
+                anchors.margins: 24
+                visible: picker.count === 0
+                text: "No sounds match. Clear search or enable more in Sound library."
+                color: Qt.rgba(1, 1, 1, 0.6)
+                font.family: Theme.textFont
+                font.pixelSize: 14
+                wrapMode: Text.WordWrap
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+            }
+        }
+    }
+}
