@@ -1,5 +1,6 @@
 #include "audio_file.h"
 
+#include "library_lock.h"
 #include "ogg_serial.h"
 
 #include <algorithm>
@@ -95,6 +96,7 @@ double sampleRateFor(Container container) {
 
 void writeAudio(const std::filesystem::path& path, const Stereo& audio, double sampleRate,
                 Container container) {
+    const std::lock_guard hold(libraryLock());
     SF_INFO info{};
     info.samplerate = static_cast<int>(sampleRate);
     info.channels = 2;
@@ -120,6 +122,7 @@ void writeAudio(const std::filesystem::path& path, const Stereo& audio, double s
 }
 
 Decoded readAudio(const std::filesystem::path& path) {
+    const std::lock_guard hold(libraryLock());
     SF_INFO info{};
     SndfilePtr f(sf_open(path.c_str(), SFM_READ, &info));
     if (!f || info.channels != 2) {

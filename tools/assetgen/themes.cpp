@@ -2,6 +2,7 @@
 // stay dark enough for white text on top.
 #include "themes.h"
 
+#include "library_lock.h"
 #include "rng.h"
 #include "value_noise.h"
 
@@ -192,7 +193,9 @@ QImage drawTheme(std::string_view image) {
 } // namespace
 
 void writeTheme(std::string_view image, const std::filesystem::path& path) {
-    if (!drawTheme(image).save(QString::fromStdString(path.string()), "PNG")) {
+    const QImage drawn = drawTheme(image);
+    const std::lock_guard hold(libraryLock());
+    if (!drawn.save(QString::fromStdString(path.string()), "PNG")) {
         throw std::runtime_error("cannot write " + path.string());
     }
 }
