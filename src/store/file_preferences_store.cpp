@@ -1,0 +1,105 @@
+#include "file_preferences_store.h"
+
+#include "preferences_file.h"
+
+#include <QJsonValue>
+#include <QMetaObject>
+#include <QVariant>
+
+namespace velkin {
+
+namespace {
+
+[[noreturn]] void wrongKind(const QString& key, const char* wanted) {
+    throw StoredKindError("the saved setting " + key.toStdString() + " is not " + wanted);
+}
+
+bool holdsInteger(const QJsonValue& value) {
+    // Qt's reader keeps integral numbers within the 64-bit range as integers, exactly.
+    return value.isDouble() && value.toVariant().typeId() == QMetaType::LongLong;
+}
+
+} // namespace
+
+FilePreferencesStore::FilePreferencesStore(QString path, QJsonObject values,
+                                           PreferencesWriter::Save save)
+    : _path(std::move(path)), _values(std::move(values)) {
+    if (!save)
+        save = savePreferencesFile;
+    _writer = std::make_unique<PreferencesWriter>(
+        _path, std::move(save), [this](std::uint64_t upTo, const QString& failure) {
+            QMetaObject::invokeMethod(
+                this, [this, upTo, failure] { _written(upTo, failure); }, Qt::QueuedConnection);
+        });
+}
+
+FilePreferencesStore::~FilePreferencesStore() {
+    _writer.reset();
+}
+
+std::optional<std::int64_t> FilePreferencesStore::readInt(const QString& key) const {
+    const QJsonValue value = _values.value(key);
+    if (value.isUndefined())
+        return std::nullopt;
+    if (!holdsInteger(value))
+        wrongKind(key, "an integer");
+    return value.toInteger();
+}
+
+std::optional<QString> FilePreferencesStore::readText(const QString& key) const {
+    const QJsonValue value = _values.value(key);
+    if (value.isUndefined())
+        return std::nullopt;
+    if (!value.isString())
+        wrongKind(key, "a text");
+    return value.toString();
+}
+
+QCoro::Task<> FilePreferencesStore::writeInt(const QString& key, std::int64_t value) {
+    return _write(key, QJsonValue(static_cast<qint64>(value)));
+}
+
+QCoro::Task<> FilePreferencesStore::writeText(const QString& key, const QString& value) {
+    return _write(key, QJsonValue(value));
+}
+
+QCoro::Task<> FilePreferencesStore::_write(QString key, QJsonValue value) {
+    _values.insert(key, value);
+    const std::uint64_t number = ++_made;
+    // A shared copy: the writer's thread reads it while later writes detach ours.
+    _writer->submit(number, _values);
+    co_await Durable{*this, Waiter{number, {}, {}}};
+}
+
+void FilePreferencesStore::Durable::await_suspend(std::coroutine_handle<> handle) {
+    waiter.resume = handle;
+    store._waiters.push_back(&waiter);
+}
+
+void FilePreferencesStore::Durable::await_resume() const {
+    if (!waiter.failure.isEmpty())
+        throw PlatformError(waiter.failure.toStdString());
+}
+
+void FilePreferencesStore::_written(std::uint64_t upTo, const QString& failure) {
+    while (!_waiters.empty() && _waiters.front()->number <= upTo) {
+        Waiter* waiter = _waiters.front();
+        _waiters.pop_front();
+        waiter->failure = failure;
+        waiter->resume.resume();
+    }
+}
+
+FilePreferencesStoreProvider::FilePreferencesStoreProvider(QString path) : _path(std::move(path)) {}
+FilePreferencesStoreProvider::FilePreferencesStoreProvider()
+    : FilePreferencesStoreProvider(defaultPreferencesPath()) {}
+FilePreferencesStoreProvider::~FilePreferencesStoreProvider() = default;
+
+QCoro::Task<PreferencesStore*> FilePreferencesStoreProvider::obtainStore() {
+    // Loaded once, at start-up, before any window exists.
+    if (!_store)
+        _store = std::make_unique<FilePreferencesStore>(_path, loadPreferencesFile(_path));
+    co_return _store.get();
+}
+
+} // namespace velkin
