@@ -11,6 +11,7 @@ constexpr const char* kAppName = "Velkin Mixer";
 constexpr const char* kFallbackDriver = "dummy";
 constexpr Uint16 kBufferFrames = 1024;
 constexpr auto kBusyTick = std::chrono::milliseconds(50);
+// Only for collecting what the audio thread dropped before the device closed.
 constexpr auto kIdleTick = std::chrono::milliseconds(500);
 constexpr auto kRetryInterval = std::chrono::seconds(3);
 } // namespace
@@ -64,26 +65,31 @@ void SdlOutput::run() {
 }
 
 std::chrono::milliseconds SdlOutput::tick() const {
-    const bool running = deviceOpen_ && !devicePaused_;
-    return running ? kBusyTick : kIdleTick;
+    return deviceOpen_ ? kBusyTick : kIdleTick;
 }
 
 void SdlOutput::service() {
     engine_.collectDropped();
-    const bool needed = engine_.needsRendering();
     if (device_ != 0 && SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED) {
         // Unplugged, or the sound server went away: start again on the default device.
         closeDevice();
         shutDownDriver();
     }
-    if (device_ == 0 && needed && !openPreferred()) {
-        openFallback();
+    if (!engine_.needsRendering()) {
+        // A paused SDL device still wakes up to play silence; a closed one costs nothing.
+        closeDevice();
+        if (onFallback_) {
+            // Next time, try the real driver first.
+            shutDownDriver();
+        }
+        return;
     }
-    if (onFallback_ && std::chrono::steady_clock::now() >= nextRetry_) {
+    if (device_ == 0) {
+        if (!openPreferred()) {
+            openFallback();
+        }
+    } else if (onFallback_ && std::chrono::steady_clock::now() >= nextRetry_) {
         retryPreferred();
-    }
-    if (device_ != 0) {
-        setPaused(!needed);
     }
 }
 
@@ -133,8 +139,8 @@ bool SdlOutput::openDevice() {
     if (device_ == 0) {
         return false;
     }
+    SDL_PauseAudioDevice(device_, 0);
     deviceOpen_ = true;
-    devicePaused_ = true;
     ++opens_;
     return true;
 }
@@ -145,7 +151,6 @@ void SdlOutput::closeDevice() {
         device_ = 0;
     }
     deviceOpen_ = false;
-    devicePaused_ = true;
 }
 
 void SdlOutput::shutDownDriver() {
@@ -155,11 +160,5 @@ void SdlOutput::shutDownDriver() {
     }
 }
 
-void SdlOutput::setPaused(bool paused) {
-    if (paused != devicePaused_) {
-        SDL_PauseAudioDevice(device_, paused ? 1 : 0);
-        devicePaused_ = paused;
-    }
-}
 
 } // namespace velkin::engine

@@ -17,10 +17,11 @@ class AudioEngine;
 void requestMusicStreamRole();
 
 // The one SDL output stream (float32 stereo at the engine's rate), a thin adapter over
-// the engine. A housekeeping thread opens the device on first need, pauses it whenever
-// nothing is audible and resumes it on the next play, reopens it when it is lost, and
-// falls back to SDL's silent "dummy" driver (retrying the real one) when no device opens.
-// The audio callback only renders.
+// the engine. A housekeeping thread opens the device on first need, closes it whenever
+// nothing is audible (an SDL device that is merely paused keeps waking up to play silence)
+// and opens it again on the next play, reopens it when it is lost, and falls back to SDL's
+// silent "dummy" driver (retrying the real one) when no device opens. The audio callback
+// only renders.
 class SdlOutput {
   public:
     explicit SdlOutput(AudioEngine& engine);
@@ -32,7 +33,6 @@ class SdlOutput {
     void wake();
 
     bool deviceOpen() const { return deviceOpen_.load(); }
-    bool devicePaused() const { return devicePaused_.load(); }
     bool onFallbackDriver() const { return onFallback_.load(); }
     // Times a device was opened, the first one included.
     int opens() const { return opens_.load(); }
@@ -46,7 +46,6 @@ class SdlOutput {
     void closeDevice();
     void shutDownDriver();
     void retryPreferred();
-    void setPaused(bool paused);
     std::chrono::milliseconds tick() const;
     static void callback(void* userdata, std::uint8_t* stream, int length);
 
@@ -55,7 +54,6 @@ class SdlOutput {
     bool driverUp_ = false;
     std::chrono::steady_clock::time_point nextRetry_{};
     std::atomic<bool> deviceOpen_{false};
-    std::atomic<bool> devicePaused_{true};
     std::atomic<bool> onFallback_{false};
     std::atomic<int> opens_{0};
     std::mutex mutex_;

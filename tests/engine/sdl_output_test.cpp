@@ -1,0 +1,104 @@
+// The real output through SDL's "disk" driver, which writes what the device would play to a
+// file, and through a driver that does not exist.
+#include "audio_engine.h"
+#include "sdl_output.h"
+#include "sound_fixtures.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace velkin::engine {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::TempDir;
+
+// Polls until `condition` holds; false if it did not within the deadline.
+template <typename Condition> bool eventually(Condition condition, std::chrono::seconds limit = 5s) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+std::uintmax_t sizeOf(const std::string& path) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    return error ? 0 : size;
+}
+
+float loudestCaptured(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    float sample = 0;
+    float loudest = 0;
+    while (in.read(reinterpret_cast<char*>(&sample), sizeof sample)) {
+        loudest = std::max(loudest, std::fabs(sample));
+    }
+    return loudest;
+}
+
+class SdlOutputTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tone_ = dir_.file("tone.wav");
+        testing::writeSound(tone_, testing::formatFor("wav"), 48000, 24000,
+                            testing::periodicSines(24000, 0.3f));
+    }
+
+    TempDir dir_;
+    std::string tone_;
+};
+
+TEST_F(SdlOutputTest, PlaysIntoTheDeviceOnlyWhileSomethingIsAudible) {
+    const std::string capture = dir_.file("capture.raw");
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
+    AudioEngine engine;
+    SdlOutput output(engine);
+    std::this_thread::sleep_for(200ms);
+    EXPECT_FALSE(output.deviceOpen()) << "opened on first need only";
+    EXPECT_FALSE(std::filesystem::exists(capture));
+
+    Voice* voice = engine.addVoice(engine.load(tone_), 1.0f, true);
+    ASSERT_TRUE(eventually([&] { return sizeOf(capture) > 48000 * 8 / 4; }));
+    EXPECT_TRUE(output.deviceOpen());
+    EXPECT_FALSE(output.onFallbackDriver());
+    EXPECT_GT(loudestCaptured(capture), 0.3f) << "the tone reached the device";
+
+    engine.setPlaying(voice, false);
+    ASSERT_TRUE(eventually([&] { return !output.deviceOpen(); }));
+    const auto sizeWhenClosed = sizeOf(capture);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(sizeOf(capture), sizeWhenClosed) << "nothing plays while everything is paused";
+
+    engine.setPlaying(voice, true);
+    ASSERT_TRUE(eventually([&] { return output.deviceOpen(); }));
+    const auto sizeAfterResume = sizeOf(capture);
+    EXPECT_TRUE(eventually([&] { return sizeOf(capture) > sizeAfterResume + 4096; }));
+    EXPECT_EQ(output.opens(), 2);
+}
+
+TEST_F(SdlOutputTest, FallsBackToTheSilentDriverWhenNoDeviceOpensAndKeepsPlaying) {
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    AudioEngine engine;
+    SdlOutput output(engine);
+    Voice* voice = engine.addVoice(engine.load(tone_), 1.0f, true);
+    ASSERT_TRUE(eventually([&] { return output.deviceOpen(); }));
+    EXPECT_TRUE(output.onFallbackDriver());
+    // The mix goes on being pulled, so removing the voice completes.
+    engine.removeVoice(voice);
+    EXPECT_TRUE(eventually([&] { return engine.liveVoices() == 0; }));
+    EXPECT_TRUE(eventually([&] { return !output.deviceOpen(); }));
+}
+
+} // namespace
+} // namespace velkin::engine
