@@ -23,7 +23,7 @@ void describeApplication() {
     QGuiApplication::setApplicationName(QStringLiteral("velkin-mixer"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Velkin Mixer"));
     QGuiApplication::setDesktopFileName(QStringLiteral("velkin-mixer"));
-    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/Velkin/icons/velkin-mixer.png")));
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/velkin-mixer.png")));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     // Our Material 3 controls sit on the templates; the Basic style fills in the rest.
     QQuickStyle::setStyle(QStringLiteral("Basic"));

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform.h"
+
+#include <memory>
+
+namespace velkin {
+
+// The facilities the program runs on: the preferences file and the audio engine's output.
+// It must outlive the controller that uses them.
+class RealPlatform {
+public:
+    RealPlatform();
+    ~RealPlatform();
+    RealPlatform(const RealPlatform&) = delete;
+    RealPlatform& operator=(const RealPlatform&) = delete;
+
+    Platform platform();
+
+private:
+    std::unique_ptr<AudioSessionProvider> sessions_;
+    std::unique_ptr<PreferencesStoreProvider> stores_;
+    std::unique_ptr<AudioPlayerFactory> players_;
+};
+
+} // namespace velkin
