@@ -160,5 +160,4 @@ void SdlOutput::shutDownDriver() {
     }
 }
 
-
 } // namespace velkin::engine

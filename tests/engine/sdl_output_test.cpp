@@ -19,7 +19,8 @@ using namespace std::chrono_literals;
 using testing::TempDir;
 
 // Polls until `condition` holds; false if it did not within the deadline.
-template <typename Condition> bool eventually(Condition condition, std::chrono::seconds limit = 5s) {
+template <typename Condition>
+bool eventually(Condition condition, std::chrono::seconds limit = 5s) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline) {
@@ -47,7 +48,7 @@ float loudestCaptured(const std::string& path) {
 }
 
 class SdlOutputTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         tone_ = dir_.file("tone.wav");
         testing::writeSound(tone_, testing::formatFor("wav"), 48000, 24000,

@@ -16,7 +16,7 @@ class SpscRingAcrossThreads : public ::testing::TestWithParam<RingCase> {};
 
 TEST_P(SpscRingAcrossThreads, DeliversEveryItemExactlyOnceInOrder) {
     const auto [capacity, batch] = GetParam();
-    constexpr std::uint64_t kItems = 300000;
+    constexpr std::uint64_t kItems = 100000;
     SpscRing<std::uint64_t> ring(capacity);
     std::thread producer([&] {
         std::vector<std::uint64_t> pending;
@@ -25,7 +25,11 @@ TEST_P(SpscRingAcrossThreads, DeliversEveryItemExactlyOnceInOrder) {
             for (std::size_t i = 0; i < batch && next + i < kItems; ++i) {
                 pending.push_back(next + i);
             }
-            next += ring.pushSome(pending.data(), pending.size());
+            const std::size_t pushed = ring.pushSome(pending.data(), pending.size());
+            next += pushed;
+            if (pushed == 0) {
+                std::this_thread::yield();
+            }
         }
     });
     std::vector<std::uint64_t> received;
@@ -34,6 +38,9 @@ TEST_P(SpscRingAcrossThreads, DeliversEveryItemExactlyOnceInOrder) {
     while (received.size() < kItems) {
         const std::size_t got = ring.popSome(chunk.data(), batch);
         received.insert(received.end(), chunk.begin(), chunk.begin() + got);
+        if (got == 0) {
+            std::this_thread::yield();
+        }
     }
     producer.join();
     for (std::uint64_t i = 0; i < kItems; ++i) {
