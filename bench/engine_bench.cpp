@@ -1,0 +1,200 @@
+// Audio engine figures: the default board's seven loops mixed offline for a minute (speed,
+// share of one core, memory), the same with seven ten-minute files, load time per format,
+// and the cost of each extra voice.
+//
+//   engine_bench [--assets=DIR] [google benchmark flags]
+//
+// DIR defaults to the build's generated assets; a board file missing there is replaced by a
+// generated stand-in of the same format, rate and a 30 s length (said so on stderr).
+#include "audio_engine.h"
+#include "sound_fixtures.h"
+
+#include <benchmark/benchmark.h>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <malloc.h>
+#include <random>
+
+namespace {
+
+using velkin::engine::AudioEngine;
+namespace fixtures = velkin::engine::testing;
+
+std::string assetDir = VELKIN_BENCH_ASSET_DIR;
+const std::string fixtureDir = VELKIN_BENCH_FIXTURE_DIR;
+constexpr int kRate = 48000;
+
+struct BoardSound {
+    const char* file;
+    int rate;
+};
+// The seven sounds of the default board, in board order.
+const BoardSound kBoard[] = {{"wind.wav", 48000},   {"ocean.flac", 48000}, {"rain.ogg", 44100},
+                             {"thunder.mp3", 48000}, {"fire.ogg", 44100},   {"forest.mp3", 48000},
+                             {"birds.ogg", 44100}};
+
+// Softly filtered noise over a slow swell: costs a decoder what real ambience costs it.
+fixtures::Signal ambience(unsigned seed) {
+    auto random = std::make_shared<std::mt19937>(seed);
+    auto state = std::make_shared<std::array<float, 2>>();
+    return [random, state](std::size_t i, float& left, float& right) {
+        std::uniform_real_distribution<float> white(-1.0f, 1.0f);
+        (*state)[0] += 0.08f * (white(*random) - (*state)[0]);
+        (*state)[1] += 0.08f * (white(*random) - (*state)[1]);
+        const float swell = 0.6f + 0.3f * static_cast<float>(std::sin(i * 1e-5));
+        left = swell * (*state)[0];
+        right = swell * (*state)[1];
+    };
+}
+
+std::string extensionOf(const std::string& file) { return file.substr(file.rfind('.') + 1); }
+
+std::string ensureFixture(const std::string& name, int rate, double seconds) {
+    const std::string path = fixtureDir + "/" + name;
+    if (!std::filesystem::exists(path)) {
+        std::filesystem::create_directories(fixtureDir);
+        std::fprintf(stderr, "generating %s (%.0f s)\n", path.c_str(), seconds);
+        const auto frames = static_cast<std::size_t>(seconds * rate);
+        fixtures::writeSound(path + ".part", fixtures::formatFor(extensionOf(name)), rate, frames,
+                             ambience(static_cast<unsigned>(name.size())));
+        std::filesystem::rename(path + ".part", path);
+    }
+    return path;
+}
+
+std::string boardFile(const BoardSound& sound) {
+    const std::string real = assetDir + "/" + sound.file;
+    if (std::filesystem::exists(real)) {
+        return real;
+    }
+    std::fprintf(stderr, "%s missing: using a generated stand-in\n", real.c_str());
+    return ensureFixture(sound.file, sound.rate, 30.0);
+}
+
+std::vector<std::string> boardFiles() {
+    std::vector<std::string> files;
+    for (const auto& sound : kBoard) {
+        files.push_back(boardFile(sound));
+    }
+    return files;
+}
+
+// The same formats and rates, ten minutes long each.
+std::vector<std::string> longFiles() {
+    std::vector<std::string> files;
+    for (const auto& sound : kBoard) {
+        const std::string extension = extensionOf(sound.file);
+        files.push_back(ensureFixture("long_10min_" + std::to_string(sound.rate) + "." + extension,
+                                      sound.rate, 600.0));
+    }
+    return files;
+}
+
+std::size_t heapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+void renderSeconds(AudioEngine& engine, double seconds) {
+    constexpr std::size_t kBlock = 1024; // what the SDL output asks for
+    static std::vector<float> out(2 * kBlock);
+    const auto blocks = static_cast<std::size_t>(seconds * kRate / kBlock);
+    for (std::size_t b = 0; b < blocks; ++b) {
+        engine.refillStreams(); // the stream worker's share, counted here
+        engine.render(out.data(), kBlock);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+
+void addBoard(AudioEngine& engine, const std::vector<std::string>& files) {
+    for (const auto& file : files) {
+        engine.addVoice(engine.load(file), 0.5f, true);
+    }
+}
+
+// Sixty seconds of the seven voices. cpu_percent is the share of one core that playing
+// them in real time costs; x_realtime how much faster than real time the mix renders.
+void mixSevenForAMinute(benchmark::State& state, const std::vector<std::string>& files) {
+    double engineBytes = 0;
+    double heapBytes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::size_t heapBefore = heapInUse();
+        auto engine = std::make_unique<AudioEngine>();
+        addBoard(*engine, files);
+        engineBytes = static_cast<double>(engine->memoryBytes());
+        heapBytes = static_cast<double>(heapInUse() - heapBefore);
+        state.ResumeTiming();
+        renderSeconds(*engine, 60.0);
+        state.PauseTiming();
+        engine.reset();
+        state.ResumeTiming();
+    }
+    const double seconds = 60.0 * static_cast<double>(state.iterations());
+    state.counters["x_realtime"] = benchmark::Counter(seconds, benchmark::Counter::kIsRate);
+    state.counters["cpu_percent"] = benchmark::Counter(
+        seconds / 100.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["engine_MB"] = engineBytes / 1e6;
+    state.counters["heap_MB"] = heapBytes / 1e6;
+}
+
+void BM_DefaultBoard(benchmark::State& state) { mixSevenForAMinute(state, boardFiles()); }
+BENCHMARK(BM_DefaultBoard)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_TenMinuteFiles(benchmark::State& state) { mixSevenForAMinute(state, longFiles()); }
+BENCHMARK(BM_TenMinuteFiles)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// setSource's work: decode (and resample) a board file, or open and prime a long one.
+void BM_Load(benchmark::State& state, bool longFile) {
+    const auto& sound = kBoard[state.range(0)];
+    const std::string path = longFile ? longFiles()[static_cast<std::size_t>(state.range(0))]
+                                      : boardFile(sound);
+    state.SetLabel(std::filesystem::path(path).filename().string());
+    AudioEngine engine;
+    for (auto _ : state) {
+        auto source = engine.load(path);
+        benchmark::DoNotOptimize(source.get());
+    }
+}
+void BM_LoadBoardFile(benchmark::State& state) { BM_Load(state, false); }
+void BM_OpenTenMinuteFile(benchmark::State& state) { BM_Load(state, true); }
+// wav, flac, ogg (44.1 kHz, resampled), mp3
+BENCHMARK(BM_LoadBoardFile)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenTenMinuteFile)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+// One second of audio with N voices on one shared clip; cpu_percent_per_voice is what each
+// voice adds to the share of one core.
+void BM_MixVoices(benchmark::State& state) {
+    AudioEngine engine;
+    const std::string path = boardFile(kBoard[0]);
+    for (int i = 0; i < state.range(0); ++i) {
+        engine.addVoice(engine.load(path), 0.3f, true);
+    }
+    for (auto _ : state) {
+        renderSeconds(engine, 1.0);
+    }
+    const double voiceSeconds = static_cast<double>(state.range(0) * state.iterations());
+    state.counters["cpu_percent_per_voice"] = benchmark::Counter(
+        voiceSeconds / 100.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_MixVoices)->Arg(1)->Arg(7)->Arg(21)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<char*> rest;
+    for (int i = 0; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind("--assets=", 0) == 0) {
+            assetDir = arg.substr(9);
+        } else {
+            rest.push_back(argv[i]);
+        }
+    }
+    int count = static_cast<int>(rest.size());
+    benchmark::Initialize(&count, rest.data());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
