@@ -1,0 +1,58 @@
+#include "fake_audio.h"
+#include "ondrel_controller.h"
+#include "saved_settings.h"
+#include "store_fixture.h"
+
+namespace velkin {
+namespace {
+
+using testing_support::StoreFolder;
+
+// The controller on the real store, with fake players.
+struct Program {
+    explicit Program(const QString& path) : stores(path) {}
+    FakeSteps steps;
+    FakeAudioSessionProvider sessions{steps};
+    FakeAudioPlayerFactory players{steps};
+    FilePreferencesStoreProvider stores;
+    OndrelController controller{Platform{sessions, stores, players}};
+};
+
+TEST(ControllerWithStore, ABoardComesBackAfterARestart) {
+    StoreFolder folder;
+    QString savedBoard;
+    {
+        Program first(folder.path);
+        awaitTask(first.controller.init());
+        EXPECT_TRUE(folder.neighbours().isEmpty()) << "starting saves nothing";
+        awaitTask(first.controller.setChannelVolume(first.controller.channels()[2]->id, 0.8));
+        awaitTask(first.controller.cycleTheme());
+        awaitTask(first.controller.addChannel("cave_drip"));
+        awaitTask(first.controller.setSoundEnabled("fire", false));
+        savedBoard = encodeChannelList(first.controller.channels());
+    }
+    Program second(folder.path);
+    awaitTask(second.controller.init());
+    EXPECT_EQ(encodeChannelList(second.controller.channels()), savedBoard);
+    EXPECT_EQ(second.controller.themeIndex(), 1);
+    EXPECT_EQ(second.controller.disabledSoundIds(), QStringList{"fire"});
+}
+
+TEST(ControllerWithStore, AValueOfAnotherKindIsReportedAndTreatedAsAbsent) {
+    StoreFolder folder;
+    folder.put(R"({"ondrel_theme_index":"2","ondrel_channels_json":[],)"
+               R"("ondrel_disabled_sound_ids_json":"[\"rain\"]"})");
+    Program program(folder.path);
+    testing::internal::CaptureStderr();
+    awaitTask(program.controller.init());
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(program.controller.themeIndex(), 0);
+    EXPECT_EQ(program.controller.channels().size(), 7u);
+    EXPECT_EQ(program.controller.disabledSoundIds(), QStringList{"rain"});
+    EXPECT_NE(errors.find("ondrel_theme_index"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("ondrel_channels_json"), std::string::npos) << errors;
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 2) << errors;
+}
+
+} // namespace
+} // namespace velkin
