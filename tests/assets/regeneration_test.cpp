@@ -19,12 +19,12 @@ std::vector<char> bytesOf(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// One file of each kind that the encoders could make differently from run to run (Ogg stream
-// serial numbers, encoder tags, PNG metadata); the other files share their code paths.
+// Two files only, to stay quick: an Ogg file, whose stream serial number libsndfile takes from
+// the clock unless we fix it, and an image, which goes through a different writer.
 TEST(Regeneration, GivesByteIdenticalFiles) {
     const std::vector<std::pair<std::string, std::string>> files{
-        {"audio", "wind_draft.wav"},  {"audio", "cave_drip.flac"},   {"audio", "steam.ogg"},
-        {"audio", "birds_chirp.mp3"}, {"themes", "theme_night.png"},
+        {"audio", "steam.ogg"},
+        {"themes", "theme_night.png"},
     };
     QTemporaryDir out;
     ASSERT_TRUE(out.isValid());

@@ -4,9 +4,9 @@
 
 namespace velkin::assetgen {
 
-// The encoders, decoders and the image writer are not documented as safe to run on several
-// threads at once, and a run in a few dozen once aborted with a corrupted heap while they
-// overlapped; so their calls take turns. The synthesis, most of the work, still runs in parallel.
+// The audio encoders and decoders are not documented as safe to run on several threads at once
+// (the MP3 encoder refills shared tables whenever an encoder starts), so their calls take turns.
+// The synthesis, most of the work, still runs in parallel.
 std::mutex& libraryLock();
 
 } // namespace velkin::assetgen

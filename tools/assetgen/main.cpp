@@ -112,6 +112,7 @@ int main(int argc, char** argv) {
     }
     fs::create_directories(out / "audio");
     fs::create_directories(out / "themes");
+    assetgen::prepareImageWriting();
     const auto started = std::chrono::steady_clock::now();
     std::vector<std::string> lines;
     const bool ok = runAll(jobs, lines);

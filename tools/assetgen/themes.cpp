@@ -2,11 +2,11 @@
 // stay dark enough for white text on top.
 #include "themes.h"
 
-#include "library_lock.h"
 #include "rng.h"
 #include "value_noise.h"
 
 #include <QImage>
+#include <QImageWriter>
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -192,10 +192,12 @@ QImage drawTheme(std::string_view image) {
 
 } // namespace
 
+void prepareImageWriting() {
+    (void)QImageWriter::supportedImageFormats();
+}
+
 void writeTheme(std::string_view image, const std::filesystem::path& path) {
-    const QImage drawn = drawTheme(image);
-    const std::lock_guard hold(libraryLock());
-    if (!drawn.save(QString::fromStdString(path.string()), "PNG")) {
+    if (!drawTheme(image).save(QString::fromStdString(path.string()), "PNG")) {
         throw std::runtime_error("cannot write " + path.string());
     }
 }
