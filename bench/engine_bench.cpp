@@ -30,7 +30,7 @@ struct BoardSound {
     int rate;
 };
 // The seven sounds of the default board, in board order.
-const BoardSound kBoard[] = {{"wind.wav", 48000},   {"ocean.flac", 48000}, {"rain.ogg", 44100},
+const BoardSound kBoard[] = {{"wind.wav", 48000},    {"ocean.flac", 48000}, {"rain.ogg", 44100},
                              {"thunder.mp3", 48000}, {"fire.ogg", 44100},   {"forest.mp3", 48000},
                              {"birds.ogg", 44100}};
 
@@ -48,7 +48,9 @@ fixtures::Signal ambience(unsigned seed) {
     };
 }
 
-std::string extensionOf(const std::string& file) { return file.substr(file.rfind('.') + 1); }
+std::string extensionOf(const std::string& file) {
+    return file.substr(file.rfind('.') + 1);
+}
 
 std::string ensureFixture(const std::string& name, int rate, double seconds) {
     const std::string path = fixtureDir + "/" + name;
@@ -139,17 +141,21 @@ void mixSevenForAMinute(benchmark::State& state, const std::vector<std::string>&
     state.counters["heap_MB"] = heapBytes / 1e6;
 }
 
-void BM_DefaultBoard(benchmark::State& state) { mixSevenForAMinute(state, boardFiles()); }
+void BM_DefaultBoard(benchmark::State& state) {
+    mixSevenForAMinute(state, boardFiles());
+}
 BENCHMARK(BM_DefaultBoard)->Iterations(3)->Unit(benchmark::kMillisecond);
 
-void BM_TenMinuteFiles(benchmark::State& state) { mixSevenForAMinute(state, longFiles()); }
+void BM_TenMinuteFiles(benchmark::State& state) {
+    mixSevenForAMinute(state, longFiles());
+}
 BENCHMARK(BM_TenMinuteFiles)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // setSource's work: decode (and resample) a board file, or open and prime a long one.
 void BM_Load(benchmark::State& state, bool longFile) {
     const auto& sound = kBoard[state.range(0)];
-    const std::string path = longFile ? longFiles()[static_cast<std::size_t>(state.range(0))]
-                                      : boardFile(sound);
+    const std::string path =
+        longFile ? longFiles()[static_cast<std::size_t>(state.range(0))] : boardFile(sound);
     state.SetLabel(std::filesystem::path(path).filename().string());
     AudioEngine engine;
     for (auto _ : state) {
@@ -157,8 +163,12 @@ void BM_Load(benchmark::State& state, bool longFile) {
         benchmark::DoNotOptimize(source.get());
     }
 }
-void BM_LoadBoardFile(benchmark::State& state) { BM_Load(state, false); }
-void BM_OpenTenMinuteFile(benchmark::State& state) { BM_Load(state, true); }
+void BM_LoadBoardFile(benchmark::State& state) {
+    BM_Load(state, false);
+}
+void BM_OpenTenMinuteFile(benchmark::State& state) {
+    BM_Load(state, true);
+}
 // wav, flac, ogg (44.1 kHz, resampled), mp3
 BENCHMARK(BM_LoadBoardFile)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenTenMinuteFile)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);

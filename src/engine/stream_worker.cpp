@@ -19,8 +19,11 @@ StreamWorker::~StreamWorker() {
 }
 
 void StreamWorker::add(StreamedSource* source) {
-    std::lock_guard lock(mutex_);
-    sources_.push_back(source);
+    {
+        std::lock_guard lock(mutex_);
+        sources_.push_back(source);
+    }
+    wake_.notify_all();
 }
 
 void StreamWorker::remove(StreamedSource* source) {
@@ -42,7 +45,12 @@ void StreamWorker::run() {
         for (StreamedSource* source : sources_) {
             source->refill();
         }
-        wake_.wait_for(lock, period_, [this] { return stopping_; });
+        if (sources_.empty()) {
+            // Nothing streams: sleep until something does, rather than tick for nothing.
+            wake_.wait(lock, [this] { return stopping_ || !sources_.empty(); });
+        } else {
+            wake_.wait_for(lock, period_, [this] { return stopping_; });
+        }
     }
 }
 
