@@ -69,24 +69,34 @@ bool isLowSurrogate(char16_t u) {
     return u >= 0xDC00 && u <= 0xDFFF;
 }
 
-QString escapeUnit(char16_t unit) {
+void appendEscaped(QString& out, char16_t unit) {
     switch (unit) {
     case u'"':
-        return QStringLiteral("\\\"");
+        out += QLatin1String("\\\"");
+        return;
     case u'\\':
-        return QStringLiteral("\\\\");
+        out += QLatin1String("\\\\");
+        return;
     case u'\b':
-        return QStringLiteral("\\b");
+        out += QLatin1String("\\b");
+        return;
     case u'\f':
-        return QStringLiteral("\\f");
+        out += QLatin1String("\\f");
+        return;
     case u'\n':
-        return QStringLiteral("\\n");
+        out += QLatin1String("\\n");
+        return;
     case u'\r':
-        return QStringLiteral("\\r");
+        out += QLatin1String("\\r");
+        return;
     case u'\t':
-        return QStringLiteral("\\t");
+        out += QLatin1String("\\t");
+        return;
     default:
-        return unit < 0x20 ? unicodeEscape(unit) : QString(QChar(unit));
+        if (unit < 0x20)
+            out += unicodeEscape(unit);
+        else
+            out += QChar(unit);
     }
 }
 
@@ -114,7 +124,7 @@ QString jsonStringText(const QString& text) {
         } else if (isHighSurrogate(unit) || isLowSurrogate(unit)) {
             out += unicodeEscape(unit);
         } else {
-            out += escapeUnit(unit);
+            appendEscaped(out, unit);
         }
     }
     out += u'"';

@@ -21,9 +21,11 @@ bool holdsInteger(const QJsonValue& value) {
 
 } // namespace
 
-FilePreferencesStore::FilePreferencesStore(QString path, QJsonObject values,
+FilePreferencesStore::FilePreferencesStore(QString path, const QJsonObject& values,
                                            PreferencesWriter::Save save)
-    : _path(std::move(path)), _values(std::move(values)) {
+    : _path(std::move(path)) {
+    for (auto entry = values.begin(); entry != values.end(); ++entry)
+        _values.emplace(entry.key(), entry.value());
     if (!save)
         save = savePreferencesFile;
     _writer = std::make_unique<PreferencesWriter>(
@@ -38,18 +40,20 @@ FilePreferencesStore::~FilePreferencesStore() {
 }
 
 std::optional<std::int64_t> FilePreferencesStore::readInt(const QString& key) const {
-    const QJsonValue value = _values.value(key);
-    if (value.isUndefined())
+    const auto found = _values.find(key);
+    if (found == _values.end())
         return std::nullopt;
+    const QJsonValue& value = found->second;
     if (!holdsInteger(value))
         wrongKind(key, "an integer");
     return value.toInteger();
 }
 
 std::optional<QString> FilePreferencesStore::readText(const QString& key) const {
-    const QJsonValue value = _values.value(key);
-    if (value.isUndefined())
+    const auto found = _values.find(key);
+    if (found == _values.end())
         return std::nullopt;
+    const QJsonValue& value = found->second;
     if (!value.isString())
         wrongKind(key, "a text");
     return value.toString();
@@ -64,9 +68,9 @@ QCoro::Task<> FilePreferencesStore::writeText(const QString& key, const QString&
 }
 
 QCoro::Task<> FilePreferencesStore::_write(QString key, QJsonValue value) {
-    _values.insert(key, value);
+    _values.insert_or_assign(key, value);
     const std::uint64_t number = ++_made;
-    // A shared copy: the writer's thread reads it while later writes detach ours.
+    // A snapshot: later writes replace entries of ours, never the values it shares.
     _writer->submit(number, _values);
     co_await Durable{*this, Waiter{number, {}, {}}};
 }

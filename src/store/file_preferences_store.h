@@ -23,7 +23,8 @@ namespace velkin {
 class FilePreferencesStore : public QObject, public PreferencesStore {
     Q_OBJECT
   public:
-    FilePreferencesStore(QString path, QJsonObject values, PreferencesWriter::Save save = nullptr);
+    FilePreferencesStore(QString path, const QJsonObject& values,
+                         PreferencesWriter::Save save = nullptr);
     ~FilePreferencesStore() override;
 
     std::optional<std::int64_t> readInt(const QString& key) const override;
@@ -53,7 +54,7 @@ class FilePreferencesStore : public QObject, public PreferencesStore {
     void _written(std::uint64_t upTo, const QString& failure);
 
     const QString _path;
-    QJsonObject _values;
+    PreferenceValues _values;
     std::uint64_t _made = 0;
     std::deque<Waiter*> _waiters;
     std::unique_ptr<PreferencesWriter> _writer; // last: its thread reports to the members above

@@ -17,7 +17,7 @@ PreferencesWriter::~PreferencesWriter() {
     _thread.join();
 }
 
-void PreferencesWriter::submit(std::uint64_t number, QJsonObject values) {
+void PreferencesWriter::submit(std::uint64_t number, PreferenceValues values) {
     {
         std::lock_guard lock(_mutex);
         _waiting = Snapshot{number, std::move(values)};
@@ -37,7 +37,10 @@ void PreferencesWriter::_run() {
         }
         QString failure;
         try {
-            _save(_path, next->values);
+            QJsonObject object;
+            for (const auto& [key, value] : next->values)
+                object.insert(key, value);
+            _save(_path, object);
         } catch (const std::exception& e) {
             failure = QString::fromUtf8(e.what());
         } catch (...) {

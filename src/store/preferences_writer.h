@@ -1,16 +1,22 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QString>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
 
 namespace velkin {
+
+// The values by key. Copying it is cheap (a few nodes, shared value data), so every write
+// can hand the writer a snapshot; a QJsonObject would instead copy all of its bytes.
+using PreferenceValues = std::map<QString, QJsonValue>;
 
 // Writes snapshots of the preferences to disk on a thread of its own, so the GUI thread
 // never waits on the disk. While one file write is under way, newer snapshots replace the
@@ -30,13 +36,13 @@ class PreferencesWriter {
     PreferencesWriter(const PreferencesWriter&) = delete;
     PreferencesWriter& operator=(const PreferencesWriter&) = delete;
 
-    void submit(std::uint64_t number, QJsonObject values);
+    void submit(std::uint64_t number, PreferenceValues values);
     std::uint64_t fileWrites() const { return _fileWrites.load(); }
 
   private:
     struct Snapshot {
         std::uint64_t number;
-        QJsonObject values;
+        PreferenceValues values;
     };
     void _run();
 
