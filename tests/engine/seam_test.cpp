@@ -136,10 +136,12 @@ TEST_P(SeamThroughResampler, NoStepAtTheLoopPointBeyondTheSignalsOwn) {
     EXPECT_GT(seamPeak, 0.05f);
 }
 
-// 11025 frames become exactly 12000; 10000 become 10884.35, which the in-memory loop rounds.
+// 11025 frames become exactly 12000; 10000 become 10884.35, which the in-memory loop rounds;
+// 10007 (prime) shares no factor with its resampled length.
 INSTANTIATE_TEST_SUITE_P(Lengths, SeamThroughResampler,
                          ::testing::Values(ResampledCase{11025, Residency::InMemory},
                                            ResampledCase{10000, Residency::InMemory},
+                                           ResampledCase{10007, Residency::InMemory},
                                            ResampledCase{11025, Residency::Streamed},
                                            ResampledCase{10000, Residency::Streamed}),
                          resampledName);
