@@ -7,7 +7,7 @@ namespace velkin {
 // A desktop window has no orientation to lock: the request is taken at once. The window
 // opens in a portrait shape instead.
 class DesktopOrientationService : public OrientationService {
-public:
+  public:
     QCoro::Task<> allowOrientations(std::vector<Orientation> allowed) override;
 };
 

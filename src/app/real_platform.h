@@ -9,7 +9,7 @@ namespace velkin {
 // The facilities the program runs on: the preferences file and the audio engine's output.
 // It must outlive the controller that uses them.
 class RealPlatform {
-public:
+  public:
     RealPlatform();
     ~RealPlatform();
     RealPlatform(const RealPlatform&) = delete;
@@ -17,7 +17,7 @@ public:
 
     Platform platform();
 
-private:
+  private:
     std::unique_ptr<AudioSessionProvider> sessions_;
     std::unique_ptr<PreferencesStoreProvider> stores_;
     std::unique_ptr<AudioPlayerFactory> players_;

@@ -47,9 +47,8 @@ int runProgram(int argc, char* argv[]) {
     describeApplication();
 
     DesktopOrientationService orientation;
-    if (!finishes("allowOrientations",
-                  orientation.allowOrientations(
-                      {Orientation::PortraitUp, Orientation::PortraitDown}))) {
+    if (!finishes("allowOrientations", orientation.allowOrientations(
+                                           {Orientation::PortraitUp, Orientation::PortraitDown}))) {
         return 1;
     }
 

@@ -37,8 +37,7 @@ void BoardModel::setController(OndrelController* controller) {
     QObject::disconnect(listener_);
     controller_ = controller;
     if (controller_) {
-        listener_ =
-            connect(controller_, &OndrelController::changed, this, &BoardModel::refresh);
+        listener_ = connect(controller_, &OndrelController::changed, this, &BoardModel::refresh);
     }
     emit controllerChanged();
     refresh();
@@ -149,8 +148,8 @@ void BoardModel::placeRow(int position, const std::shared_ptr<Channel>& record) 
     if (at != rows_.end() && at->record == record) {
         return;
     }
-    const auto found = std::find_if(at, rows_.end(),
-                                    [&](const Row& row) { return row.record == record; });
+    const auto found =
+        std::find_if(at, rows_.end(), [&](const Row& row) { return row.record == record; });
     if (found == rows_.end()) {
         beginInsertRows({}, position, position);
         Row row{record, {}, {}, 0.0};

@@ -28,7 +28,7 @@ class BoardModel : public QAbstractListModel {
     Q_PROPERTY(QUrl themeImage READ themeImage NOTIFY boardChanged)
     Q_PROPERTY(int channelCount READ channelCount NOTIFY boardChanged)
 
-public:
+  public:
     enum Role {
         ChannelIdRole = Qt::UserRole + 1,
         SoundIdRole,
@@ -59,12 +59,12 @@ public:
     Q_INVOKABLE void removeChannel(const QString& channelId);
     Q_INVOKABLE void cycleTheme();
 
-signals:
+  signals:
     void controllerChanged();
     // After every change notification of the controller, once the rows are up to date.
     void boardChanged();
 
-private:
+  private:
     struct Row {
         std::shared_ptr<Channel> record;
         QString id;

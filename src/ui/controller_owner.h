@@ -16,17 +16,17 @@ class ControllerOwner : public QObject {
     Q_PROPERTY(velkin::OndrelController* controller READ controller WRITE setController NOTIFY
                    controllerChanged)
 
-public:
+  public:
     explicit ControllerOwner(QObject* parent = nullptr);
     ~ControllerOwner() override;
 
     OndrelController* controller() const { return controller_; }
     void setController(OndrelController* controller);
 
-signals:
+  signals:
     void controllerChanged();
 
-private:
+  private:
     QPointer<OndrelController> controller_;
 };
 

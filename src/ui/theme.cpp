@@ -33,9 +33,8 @@ const Fonts& fonts() {
         loadFamily(QStringLiteral(":/Velkin/fonts/Roboto-Medium.ttf"), f.text);
         f.icons = loadFamily(QStringLiteral(":/Velkin/fonts/MaterialIcons-Regular.ttf"),
                              QStringLiteral("Material Icons"));
-        f.iconsOutlined =
-            loadFamily(QStringLiteral(":/Velkin/fonts/material-icons-outlined.woff2"),
-                       QStringLiteral("Material Icons Outlined"));
+        f.iconsOutlined = loadFamily(QStringLiteral(":/Velkin/fonts/material-icons-outlined.woff2"),
+                                     QStringLiteral("Material Icons Outlined"));
         return f;
     }();
     return loaded;

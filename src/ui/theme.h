@@ -56,7 +56,7 @@ class Theme : public QObject {
     Q_PROPERTY(QString iconFont READ iconFont CONSTANT)
     Q_PROPERTY(QString iconOutlinedFont READ iconOutlinedFont CONSTANT)
 
-public:
+  public:
     struct Roles {
         QColor primary;
         QColor onPrimary;
@@ -144,7 +144,7 @@ public:
     QString iconFont() const { return iconFont_; }
     QString iconOutlinedFont() const { return iconOutlinedFont_; }
 
-private:
+  private:
     Roles roles_;
     QString textFont_;
     QString iconFont_;

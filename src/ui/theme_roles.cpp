@@ -1,6 +1,5 @@
-#include "theme.h"
-
 #include "colour_scheme.h"
+#include "theme.h"
 
 namespace velkin {
 

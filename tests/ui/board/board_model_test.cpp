@@ -14,7 +14,7 @@ using namespace velkin;
 class BoardModelTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void rowsFollowTheBoard_data();
     void rowsFollowTheBoard();
     void rowShowsTheNotifiedState();
@@ -41,11 +41,16 @@ void BoardModelTest::rowsFollowTheBoard_data() {
     QTest::addColumn<QString>("addSound");
     QTest::addColumn<QStringList>("expectedIds"); // "new" for the added channel
 
-    QTest::newRow("remove first") << "a" << "" << QStringList{"b", "c", "d"};
-    QTest::newRow("remove middle") << "b" << "" << QStringList{"a", "c", "d"};
-    QTest::newRow("remove last") << "d" << "" << QStringList{"a", "b", "c"};
-    QTest::newRow("add") << "" << "steam" << QStringList{"a", "b", "c", "d", "new"};
-    QTest::newRow("remove and add") << "c" << "steam" << QStringList{"a", "b", "d", "new"};
+    QTest::newRow("remove first") << "a"
+                                  << "" << QStringList{"b", "c", "d"};
+    QTest::newRow("remove middle") << "b"
+                                   << "" << QStringList{"a", "c", "d"};
+    QTest::newRow("remove last") << "d"
+                                 << "" << QStringList{"a", "b", "c"};
+    QTest::newRow("add") << ""
+                         << "steam" << QStringList{"a", "b", "c", "d", "new"};
+    QTest::newRow("remove and add") << "c"
+                                    << "steam" << QStringList{"a", "b", "d", "new"};
 }
 
 void BoardModelTest::rowsFollowTheBoard() {

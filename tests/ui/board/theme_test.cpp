@@ -9,7 +9,7 @@
 class ThemeTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void roleMatchesReference_data();
     void roleMatchesReference();
 };

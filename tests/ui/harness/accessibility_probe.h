@@ -12,7 +12,7 @@ namespace velkin {
 class AccessibilityProbe : public QObject {
     Q_OBJECT
 
-public:
+  public:
     using QObject::QObject;
 
     Q_INVOKABLE QString name(QQuickItem* item) const;

@@ -87,9 +87,8 @@ QVariantList TestBoard::channels() const {
         return list;
     }
     for (const auto& channel : controller_->channels()) {
-        list.append(QVariantMap{{"id", channel->id},
-                                {"soundId", channel->soundId},
-                                {"volume", channel->volume}});
+        list.append(QVariantMap{
+            {"id", channel->id}, {"soundId", channel->soundId}, {"volume", channel->volume}});
     }
     return list;
 }

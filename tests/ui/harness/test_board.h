@@ -25,7 +25,7 @@ class TestBoard : public QObject {
                    savedSettingsChanged)
     Q_PROPERTY(velkin::OndrelController* controller READ controller NOTIFY controllerChanged)
 
-public:
+  public:
     explicit TestBoard(QObject* parent = nullptr);
     ~TestBoard() override;
 
@@ -59,11 +59,11 @@ public:
     Q_INVOKABLE int waitingCount() const;
     Q_INVOKABLE void releaseAll();
 
-signals:
+  signals:
     void savedSettingsChanged();
     void controllerChanged();
 
-private:
+  private:
     void run(QCoro::Task<> task);
 
     QVariantMap savedSettings_;

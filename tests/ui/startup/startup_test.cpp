@@ -9,7 +9,7 @@
 class StartupTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void failedInitEndsTheProgram_data();
     void failedInitEndsTheProgram();
 };
