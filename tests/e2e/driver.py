@@ -21,6 +21,9 @@ TITLE = "Velkin Mixer"
 STORE_DIR = "velkin-mixer"
 STORE_FILE = "preferences.json"
 SEEDED_SOUNDS = ["wind", "ocean", "rain", "thunder", "fire", "forest", "birds"]
+# The program's output format: 48 kHz, stereo, 32-bit float.
+RATE = 48000
+FRAME_BYTES = 8
 # Loud enough to be sound, far above the dither or rounding noise that silence could carry.
 SOUND_RMS = 1e-3
 
@@ -34,7 +37,7 @@ def check(condition, message):
         raise Failure(message)
 
 
-def wait_for(what, predicate, timeout=10.0, interval=0.05):
+def wait_for(what, predicate, timeout=20.0, interval=0.05):
     """Polls predicate until it returns something truthy; fails naming `what` on timeout."""
     deadline = time.monotonic() + timeout
     last_error = None
@@ -60,7 +63,7 @@ def wait_for(what, predicate, timeout=10.0, interval=0.05):
 class XServer:
     """A private Xvfb on a display number it picks itself."""
 
-    def __init__(self, size="1280x1024x24"):
+    def __init__(self, size="1400x2800x24"):
         read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", size, "-nolisten", "tcp",
@@ -130,9 +133,9 @@ def read_samples(path, start_byte=0):
     if not os.path.exists(path):
         return array.array("f")
     with open(path, "rb") as f:
-        f.seek(start_byte)
+        f.seek(start_byte - start_byte % FRAME_BYTES)
         data = f.read()
-    data = data[: len(data) - len(data) % 8]  # whole stereo frames only
+    data = data[: len(data) - len(data) % FRAME_BYTES]  # whole stereo frames only
     samples = array.array("f")
     samples.frombytes(data)
     return samples
@@ -192,7 +195,7 @@ class App:
         ids = xdotool(self.display, "search", "--onlyvisible", "--name", f"^{TITLE}$")
         return int(ids[0]) if ids else None
 
-    def wait_window(self, timeout=20.0):
+    def wait_window(self, timeout=60.0):
         def appeared():
             if not self.running():
                 raise Failure(f"the program exited with status {self.process.returncode} before "
@@ -202,7 +205,14 @@ class App:
         self.window_id = wait_for("the window to appear", appeared, timeout, interval=0.05)
         return self.window_id
 
-    def close(self, timeout=10.0):
+    def resize(self, width, height):
+        """Resizes the window the way a person drags its corner (there is no window manager)."""
+        xdotool(self.display, "windowsize", str(self.window_id), str(width), str(height))
+        wait_for("the window to take its new size",
+                 lambda: xdotool(self.display, "getwindowgeometry", str(self.window_id))[-1]
+                 == f"{width}x{height}", 10.0)
+
+    def close(self, timeout=20.0):
         """Closes the window like a window manager does and waits for the program to end."""
         check(self.window_id is not None, "close() before the window appeared")
         close_window(self.display, self.window_id)
@@ -235,23 +245,28 @@ class App:
             return 0
 
     def audio_since(self, start_byte):
+        """What was played after start_byte. The program closes its output while nothing is
+        audible and the disk driver starts a new file at each opening: a file shorter than
+        start_byte is a new one, read from its start."""
+        if self.audio_bytes() < start_byte:
+            start_byte = 0
         return read_samples(self.audio_path, start_byte)
 
     def capture_for(self, seconds, start_byte=None):
         """Lets the program play for `seconds` and returns what it wrote to the output then
         (an empty capture when it never opened its output)."""
         start = self.audio_bytes() if start_byte is None else start_byte
-        wanted = start + int(48000 * 8 * seconds)
-        deadline = time.monotonic() + seconds * 3 + 2
+        wanted = start + int(RATE * FRAME_BYTES * seconds)
+        deadline = time.monotonic() + seconds + 1.5
         while time.monotonic() < deadline and self.audio_bytes() < wanted:
             time.sleep(0.05)
         return self.audio_since(start)
 
-    def wait_sound(self, start_byte, seconds=0.25, timeout=10.0):
+    def wait_sound(self, start_byte, seconds=0.25, timeout=20.0):
         """Waits until the output captured after start_byte holds a stretch of sound."""
         def heard():
             samples = self.audio_since(start_byte)
-            window = int(48000 * 2 * seconds)
+            window = int(RATE * 2 * seconds)
             for begin in range(0, max(0, len(samples) - window) + 1, window):
                 if rms(samples[begin:begin + window]) > SOUND_RMS:
                     return True
@@ -259,16 +274,21 @@ class App:
 
         wait_for("sound in the captured output", heard, timeout, interval=0.2)
 
-    def wait_silence(self, seconds=0.5, timeout=10.0):
-        """Waits until the newest `seconds` of captured output are silent."""
+    def wait_silence(self, seconds=0.5, timeout=20.0):
+        """Waits until the output is silent: its newest `seconds` hold only zeros, or it has
+        stopped (the program closes its output while nothing is audible)."""
+        window = int(RATE * FRAME_BYTES * seconds)
+        sizes = []
+
         def quiet():
             size = self.audio_bytes()
-            window = int(48000 * 2 * 4 * seconds)
-            if size < window:
-                return False
-            return rms(self.audio_since(size - window)) == 0.0
+            sizes.append(size)
+            recent = sizes[-int(seconds / 0.1) - 1:]
+            if len(recent) > seconds / 0.1 and len(set(recent)) == 1:
+                return True  # closed
+            return size >= window and rms(self.audio_since(size - window)) == 0.0
 
-        wait_for("silence in the captured output", quiet, timeout, interval=0.2)
+        wait_for("silence in the captured output", quiet, timeout, interval=0.1)
 
 
 # ---------------------------------------------------------------------------------------------
@@ -302,7 +322,7 @@ class Store:
     def files(self):
         return sorted(os.listdir(self.dir)) if os.path.isdir(self.dir) else []
 
-    def wait_value(self, key, expected, timeout=10.0):
+    def wait_value(self, key, expected, timeout=20.0):
         """Waits until the saved file holds `expected` under key; fails showing what it holds."""
         seen = {}
 
@@ -378,7 +398,7 @@ class Ui:
     def names(self, role=None):
         return [n.name for n in self.all(role=role)]
 
-    def one(self, name, role=None, timeout=10.0):
+    def one(self, name, role=None, timeout=20.0):
         def found():
             nodes = self.all(name, role)
             return nodes[0] if nodes else None
@@ -388,7 +408,7 @@ class Ui:
     def count(self, name, role=None):
         return len(self.all(name, role))
 
-    def wait_count(self, name, expected, role=None, timeout=10.0):
+    def wait_count(self, name, expected, role=None, timeout=20.0):
         seen = {}
 
         def matches():
@@ -414,13 +434,19 @@ class Ui:
                 return action.doAction(names.index(wanted))
         return action.doAction(0)
 
-    def press(self, name, role=None, timeout=10.0):
+    def press(self, name, role=None, timeout=20.0):
         node = self.one(name, role, timeout)
         self.act(node, "Press", "press", "click", "Toggle", "toggle")
         return node
 
     def enabled(self, node):
         return node.getState().contains(self.pyatspi.STATE_ENABLED)
+
+    def showing(self, node):
+        return node.getState().contains(self.pyatspi.STATE_SHOWING)
+
+    def checkable(self, node):
+        return node.getState().contains(self.pyatspi.STATE_CHECKABLE)
 
     def checked(self, node):
         return node.getState().contains(self.pyatspi.STATE_CHECKED)

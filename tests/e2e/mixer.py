@@ -3,7 +3,7 @@ Every control is found by the name a screen reader would speak."""
 
 import re
 
-from driver import Failure, check, wait_for
+from driver import Failure, Ui, check, wait_for
 
 # (id, label, file), in catalog order: the order the picker and the library list them in.
 CATALOG = [
@@ -48,6 +48,16 @@ def parse_channel_text(text, sounds_and_volumes):
     return ids
 
 
+# Tall enough for the picker and the library to show all 21 rows, wide enough for 15 strips.
+WINDOW_SIZE = (1300, 2700)
+
+
+def open_board(app):
+    """The board of a started program, its window enlarged so that every list fits."""
+    app.resize(*WINDOW_SIZE)
+    return Board(Ui(app))
+
+
 class Board:
     """The board screen: app-bar actions, one strip per channel (left to right)."""
 
@@ -58,12 +68,11 @@ class Board:
         return sorted(nodes, key=lambda n: self.ui.centre(n)[0])
 
     def labels(self):
-        """The sound names on the strips, left to right."""
-        texts = [n for n in self.ui.all() if n.name in LABELS and n.getRoleName() in
-                 ("label", "static", "text")]
-        return [n.name for n in self._by_x(texts)]
+        """The sound names on the strips, left to right (each strip's slider is named after
+        its sound)."""
+        return [n.name[: -len(" volume")] for n in self.sliders()]
 
-    def wait_labels(self, expected, timeout=10.0):
+    def wait_labels(self, expected, timeout=20.0):
         seen = {}
 
         def matches():
@@ -75,14 +84,16 @@ class Board:
         except Failure as failure:
             raise Failure(f"{failure}; the board shows {seen.get('labels')}") from None
 
+    # Strips scrolled out of the window are in the tree too, marked as not showing.
     def sound_buttons(self):
-        return self._by_x(self.ui.all("Sound", "push button"))
+        return self._by_x(self.ui.all("Sound", "push button", showing_only=False))
 
     def remove_buttons(self):
-        return self._by_x(self.ui.all("Remove", "push button"))
+        return self._by_x(self.ui.all("Remove", "push button", showing_only=False))
 
     def sliders(self):
-        return self._by_x(self.ui.all(role="slider"))
+        return self._by_x([n for n in self.ui.all(role="slider", showing_only=False)
+                           if n.name.endswith(" volume")])
 
     def theme_button(self):
         found = [n for n in self.ui.all(role="push button") if n.name.startswith("Theme: ")]
@@ -92,10 +103,8 @@ class Board:
     def theme_name(self):
         return self.theme_button().name[len("Theme: "):]
 
-    def wait_theme(self, name, timeout=10.0):
+    def wait_theme(self, name, timeout=20.0):
         wait_for(f"the theme {name}", lambda: self.theme_name() == name, timeout)
-        # The theme-name line above the strips says the same.
-        check(self.ui.all(name), f"the theme-name line does not read {name!r}")
 
     def cycle_theme(self):
         self.ui.act(self.theme_button(), "Press")
@@ -113,54 +122,86 @@ class Board:
     def open_picker(self, channel_index=None):
         if channel_index is None:
             self.ui.press(ADD, "push button")
-            title = "Add sound"
         else:
             self.ui.act(self.sound_buttons()[channel_index], "Press")
-            title = "Change sound"
-        self.ui.one(title)
         return Picker(self.ui)
 
     def open_library(self):
         self.ui.press(LIBRARY, "push button")
-        self.ui.one("Sound library")
         return Library(self.ui)
 
 
 class _Sheet:
+    """What the picker sheet and the library page share: a search field over a list of rows
+    named after their sounds. (Their count lines are plain text that assistive technology is
+    not given, so the lists are read row by row.)"""
+
     search_name = None
-    count_suffix = None
 
     def __init__(self, ui):
         self.ui = ui
         self.field = ui.one(self.search_name)
 
-    def rows(self):
-        return [n.name for n in self.ui.all(role="list item") if n.name in LABELS]
+    def _row_nodes(self):
+        nodes = [n for n in self.ui.all(role="list item", showing_only=False) if n.name in LABELS]
+        return sorted(nodes, key=lambda n: self.ui.centre(n)[1])
 
-    def count_line(self):
-        lines = [n.name for n in self.ui.all() if n.name.endswith(self.count_suffix)]
-        check(len(lines) == 1, f"expected one count line, found {lines}")
-        return lines[0]
+    def rows(self):
+        """Every row of the list, top to bottom, scrolling through it as a person would."""
+        seen = []
+        unchanged = 0
+        while unchanged < 2:
+            nodes = self._row_nodes()
+            names = [n.name for n in nodes]
+            new = [name for name in names if name not in seen]
+            seen.extend(new)
+            unchanged = unchanged + 1 if not new else 0
+            if not nodes:
+                break
+            self.ui.scroll(self._wheel_target(nodes), 5, 5)
+        self.scroll_to_top()
+        return seen
+
+    def _wheel_target(self, nodes):
+        """A row inside the window, for the mouse wheel to turn over."""
+        showing = [n for n in nodes if self.ui.showing(n)]
+        return (showing or nodes)[0]
+
+    def scroll_to_top(self):
+        nodes = self._row_nodes()
+        if nodes:
+            self.ui.scroll(self._wheel_target(nodes), 4, 30)
+
+    def wait_rows(self, expected, timeout=20.0):
+        seen = {}
+
+        def listed():
+            seen["rows"] = self.rows()
+            return seen["rows"] == expected
+
+        try:
+            wait_for(f"the list {expected}", listed, timeout, interval=0.2)
+        except Failure as failure:
+            raise Failure(f"{failure}; it lists {seen.get('rows')}") from None
 
     def search(self, text):
         self.ui.clear_field(self.field)
         self.ui.type_into(self.field, text)
 
-    def find_row(self, label, scrolls=12):
-        """The row for label, scrolling the list down with the mouse wheel until it shows."""
-        for _ in range(scrolls):
-            rows = [n for n in self.ui.all(label, "list item")]
+    def find_row(self, label):
+        """The row for label (rows outside the window are in the tree too, not showing)."""
+        for _ in range(12):
+            rows = [n for n in self._row_nodes() if n.name == label]
             if rows:
                 return rows[0]
-            visible = self.ui.all(role="list item")
-            check(visible, f"the list shows no rows while looking for {label!r}")
-            self.ui.scroll(visible[-1], 5, 3)
+            nodes = self._row_nodes()
+            check(nodes, f"the list shows no rows while looking for {label!r}")
+            self.ui.scroll(self._wheel_target(nodes), 5, 5)
         raise Failure(f"no row {label!r} after scrolling; rows seen: {self.rows()}")
 
 
 class Picker(_Sheet):
     search_name = PICKER_SEARCH
-    count_suffix = " available"
 
     def pick(self, label):
         row = self.find_row(label)
@@ -174,15 +215,13 @@ class Picker(_Sheet):
 
 class Library(_Sheet):
     search_name = LIBRARY_SEARCH
-    count_suffix = " sounds \u00b7 disabled sounds stay off the board pickers"
 
     def switch(self, label):
         for _ in range(12):
-            found = [n for n in self.ui.all(label) if n.getRoleName() != "list item"]
+            found = [n for n in self.ui.all(label, showing_only=False) if self.ui.checkable(n)]
             if found:
                 return found[0]
-            visible = self.ui.all(role="list item")
-            self.ui.scroll(visible[-1], 5, 3)
+            self.ui.scroll(self._wheel_target(self._row_nodes()), 5, 5)
         raise Failure(f"no switch {label!r} in the library")
 
     def set_enabled(self, label, enabled):

@@ -6,7 +6,7 @@ import shutil
 import time
 
 from driver import Failure, Sandbox, Ui, check
-from mixer import SEEDED_LABELS, Board
+from mixer import SEEDED_LABELS, open_board
 from scenarios import scenario
 from scenarios.preferences import channel, channels, store
 
@@ -104,7 +104,7 @@ def unused_broken_assets(binary, keep):
             sandbox.store.write_raw(store(ondrel_theme_index=theme))
             app = sandbox.start(copy)
             app.wait_window()
-            board = Board(Ui(app))
+            board = open_board(app)
             board.wait_labels(SEEDED_LABELS)
             board.wait_theme(["Walnut", "Oak"][theme])
             check(app.running(), "the program ended")

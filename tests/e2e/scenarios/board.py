@@ -3,7 +3,7 @@
 import time
 
 from driver import Sandbox, Ui, check, rms, wait_for
-from mixer import (SEEDED_LABELS, Board, channel_text, parse_channel_text)
+from mixer import LABELS, SEEDED_LABELS, open_board, channel_text, parse_channel_text
 from scenarios import scenario
 
 SEEDED_SOUNDS = ["wind", "ocean", "rain", "thunder", "fire", "forest", "birds"]
@@ -12,7 +12,7 @@ SEEDED_SOUNDS = ["wind", "ocean", "rain", "thunder", "fire", "forest", "birds"]
 def start_board(sandbox):
     app = sandbox.start()
     app.wait_window()
-    board = Board(Ui(app))
+    board = open_board(app)
     return app, board
 
 
@@ -44,7 +44,7 @@ def add_channel(binary, keep):
         before = app.audio_bytes()
 
         picker = board.open_picker()
-        check(picker.count_line() == "21 available", f"picker says {picker.count_line()!r}")
+        picker.wait_rows(LABELS)
         picker.pick("Rain")
 
         board.wait_labels(SEEDED_LABELS + ["Rain"])
@@ -137,14 +137,14 @@ def library_switches(binary, keep):
         sandbox.store.wait_value(key, '["fire"]')
         library.set_enabled("Birdsong loop", False)
         sandbox.store.wait_value(key, '["birds","fire"]')
-        check(library.count_line().startswith("21 "), "switching off changed the count line")
+        library.wait_rows(LABELS)  # switched-off sounds keep their rows
         check("ondrel_channels_json" not in sandbox.store.read(), "switching saved the board")
         library.back()
 
         picker = board.open_picker()
-        check(picker.count_line() == "19 available", f"picker says {picker.count_line()!r}")
+        picker.wait_rows([x for x in LABELS if x not in ("Fire crackle", "Birdsong loop")])
         picker.search("fire")
-        wait_for("the picker to list only Fire snap", lambda: picker.rows() == ["Fire snap"])
+        picker.wait_rows(["Fire snap"])
         picker.dismiss()
         board.wait_labels(SEEDED_LABELS)  # the switched-off sounds go on being on the board
 
@@ -154,7 +154,7 @@ def library_switches(binary, keep):
         library.set_enabled("Steam", False)
         sandbox.store.wait_value(key, '["birds","steam"]')
         library.search("zzz")  # Enable all covers sounds the search hides
-        wait_for("an empty library list", lambda: library.rows() == [])
+        library.wait_rows([])
         library.enable_all()
         sandbox.store.wait_value(key, "[]")
         library.search("")

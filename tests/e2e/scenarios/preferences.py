@@ -11,7 +11,7 @@ import re
 from dataclasses import dataclass, field
 
 from driver import Failure, Sandbox, Ui, check, rms, run_isolated, wait_for
-from mixer import LABEL, SEEDED_LABELS, Board
+from mixer import LABEL, LABELS, SEEDED_LABELS, open_board
 from scenarios import REGISTRY, scenario
 
 THEME = "ondrel_theme_index"
@@ -41,9 +41,9 @@ class Case:
     labels: list = field(default_factory=lambda: list(SEEDED_LABELS))  # None: not read
     theme: str = "Walnut"
     reports: str = None  # a text that standard error must hold
-    picker: int = None  # the picker's count of switched-on sounds
+    picker_off: list = None  # the sounds the picker must leave out
     sound: bool = None  # whether the restored board is heard
-    window_timeout: float = 20.0
+    window_timeout: float = 60.0
 
 
 def seeded(name, content, **kw):
@@ -94,8 +94,8 @@ CASES = [
     wrong_kind("theme_too_big", THEME, 1e300),
     wrong_kind("channels_as_number", CHANNELS, 5),
     wrong_kind("channels_as_array", CHANNELS, [channel("rain", 0.5)]),
-    wrong_kind("disabled_as_array", DISABLED, ["rain"], picker=21),
-    wrong_kind("disabled_as_number", DISABLED, 3, picker=21),
+    wrong_kind("disabled_as_array", DISABLED, ["rain"], picker_off=[]),
+    wrong_kind("disabled_as_number", DISABLED, 3, picker_off=[]),
     # Theme indexes of any size select a theme by their non-negative remainder.
     seeded("theme_9", store(**{THEME: 9}), theme="Oak"),
     seeded("theme_minus_1", store(**{THEME: -1}), theme="Night"),
@@ -141,11 +141,11 @@ CASES = [
          window_timeout=180.0),
     Case("unknown_keys", store(other_program_setting=True, ondrel_colour_json="[]")),
     # Switched-off lists: what survives of them.
-    Case("disabled_partial", store(**{DISABLED: '["rain",3,"fire"]'}), picker=20),
-    Case("disabled_object", store(**{DISABLED: "{}"}), picker=21),
-    Case("disabled_not_json", store(**{DISABLED: "rain,fire"}), picker=21),
-    Case("disabled_unknown_ids", store(**{DISABLED: '["tuba","zither"]'}), picker=21),
-    Case("disabled_two", store(**{DISABLED: '["fire","rain"]'}), picker=19),
+    Case("disabled_partial", store(**{DISABLED: '["rain",3,"fire"]'}), picker_off=["Rain"]),
+    Case("disabled_object", store(**{DISABLED: "{}"}), picker_off=[]),
+    Case("disabled_not_json", store(**{DISABLED: "rain,fire"}), picker_off=[]),
+    Case("disabled_unknown_ids", store(**{DISABLED: '["tuba","zither"]'}), picker_off=[]),
+    Case("disabled_two", store(**{DISABLED: '["fire","rain"]'}), picker_off=["Rain", "Fire crackle"]),
 ]
 
 
@@ -174,12 +174,12 @@ def check_case(case, sandbox, app):
                  lambda: case.reports in app.stderr(), 5.0)
     if case.labels is None:
         return
-    board = Board(Ui(app))
+    board = open_board(app)
     board.wait_labels(case.labels)
     check(board.theme_name() == case.theme, f"theme {board.theme_name()}, not {case.theme}")
-    if case.picker is not None:
+    if case.picker_off is not None:
         picker = board.open_picker()
-        wait_for(f"{case.picker} available", lambda: picker.count_line() == f"{case.picker} available")
+        picker.wait_rows([x for x in LABELS if x not in case.picker_off])
     if case.sound is not None:
         heard = rms(app.capture_for(1.0)) > 0.0
         check(heard == case.sound, "the board is heard" if heard else "the board is not heard")

@@ -3,7 +3,7 @@
 import time
 
 from driver import Sandbox, Ui, check, rms, wait_for
-from mixer import LABELS, SEEDED_LABELS, Board, channel_text, parse_channel_text
+from mixer import LABELS, SEEDED_LABELS, open_board, channel_text, parse_channel_text
 from scenarios import scenario
 
 SEEDED_SOUNDS = ["wind", "ocean", "rain", "thunder", "fire", "forest", "birds"]
@@ -45,7 +45,7 @@ def check_restored(sandbox, app, board, labels, text):
     check(values == [0.0, 0.75, 0.0, 0.0, 0.0, 0.0, 0.35], f"restored sliders: {values}")
     app.wait_sound(0)  # the two audible channels play again
     picker = board.open_picker()
-    check(picker.count_line() == "19 available", f"restored picker: {picker.count_line()!r}")
+    picker.wait_rows([x for x in LABELS if x not in ("Steam", "Cave drip")])
     picker.dismiss()
     library = board.open_library()
     for label in ("Steam", "Cave drip", "Rain", "Wind"):
@@ -60,7 +60,7 @@ def quit_and_restart(binary, keep):
     with Sandbox(binary, keep) as sandbox:
         app = sandbox.start()
         app.wait_window()
-        board = Board(Ui(app))
+        board = open_board(app)
         board.wait_labels(SEEDED_LABELS)
         labels, text = build_board(sandbox, board)
         saved = sandbox.store.read_raw()
@@ -73,7 +73,7 @@ def quit_and_restart(binary, keep):
         for _ in range(2):  # a restored board comes back the same way every time
             app = sandbox.start()
             app.wait_window()
-            board = Board(Ui(app))
+            board = open_board(app)
             check_restored(sandbox, app, board, labels, text)
             check(app.close() == 0, "the restored program did not end cleanly")
         check(sandbox.store.read_raw() == saved, "restarting changed the preferences file")
@@ -85,7 +85,7 @@ def quit_right_after_change(binary, keep):
     with Sandbox(binary, keep) as sandbox:
         app = sandbox.start()
         app.wait_window()
-        board = Board(Ui(app))
+        board = open_board(app)
         board.wait_labels(SEEDED_LABELS)
         board.open_picker().pick("Steam")
         board.wait_labels(SEEDED_LABELS + ["Steam"])

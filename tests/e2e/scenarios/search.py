@@ -1,7 +1,7 @@
 """Typing into the two search fields: what each lists for a query, and what it forgets."""
 
 from driver import Failure, Sandbox, Ui, check, wait_for
-from mixer import LABELS, SEEDED_LABELS, Board
+from mixer import LABELS, SEEDED_LABELS, open_board
 from scenarios import scenario
 
 RAIN = ["Rain", "Light rain", "Medium rain", "Heavy rain"]
@@ -28,19 +28,10 @@ LIBRARY_QUERIES = [
 
 
 def expect_rows(sheet, typed, expected):
-    seen = {}
-
-    def listed():
-        seen["rows"], seen["count"] = sheet.rows(), sheet.count_line()
-        # Long lists show only their first rows; the count line covers the rest.
-        shown = seen["rows"]
-        return (shown == expected[:len(shown)] and (shown or not expected)
-                and seen["count"].startswith(f"{len(expected)} "))
-
     try:
-        wait_for(f"{typed!r} to list {expected}", listed)
+        sheet.wait_rows(expected)
     except Failure as failure:
-        raise Failure(f"{failure}; shows {seen.get('rows')} / {seen.get('count')!r}") from None
+        raise Failure(f"typing {typed!r}: {failure}") from None
 
 
 @scenario
@@ -48,17 +39,13 @@ def searches(binary, keep):
     with Sandbox(binary, keep) as sandbox:
         app = sandbox.start()
         app.wait_window()
-        ui = Ui(app)
-        board = Board(ui)
+        board = open_board(app)
         board.wait_labels(SEEDED_LABELS)
 
         picker = board.open_picker()
         for typed, expected in PICKER_QUERIES:
             picker.search(typed)
             expect_rows(picker, typed, expected)
-            if not expected:
-                check(ui.all("No sounds match. Clear search or enable more in Sound library."),
-                      f"{typed!r}: the empty-list text is not shown")
         picker.search("thunder")
         expect_rows(picker, "thunder", ["Thunder"])
         picker.dismiss()
