@@ -175,6 +175,25 @@ Item {
             compare(findChild(home, "themeNameLine").mapToItem(home, 0, 0), nameLine)
         }
 
+        function test_tab_walks_the_actions_then_each_strip() {
+            const board = startBoard({ ondrel_channels_json: channelsJson(["wind", "rain"]) })
+            const home = showHome(board)
+            findChild(home, "themeAction").forceActiveFocus(Qt.TabFocusReason)
+            const visited = []
+            for (let i = 0; i < 8; ++i) {
+                keyClick(Qt.Key_Tab)
+                const focused = home.Window.activeFocusItem
+                const strip = strips(home).findIndex(s => s.contains(s.mapFromItem(focused, 0, 0)))
+                visited.push(focused.objectName + (strip >= 0 ? "@" + strip : ""))
+            }
+            compare(visited, ["libraryAction", "addAction",
+                              "soundButton@0", "volumeSlider@0", "removeButton@0",
+                              "soundButton@1", "volumeSlider@1", "removeButton@1"])
+            // Space presses the focused button: here, remove the second channel.
+            keyClick(Qt.Key_Space)
+            compare(board.channels().length, 1)
+        }
+
         function test_loading_view_while_not_ready() {
             const board = createTemporaryObject(boardComponent, testCase)
             board.construct()
