@@ -121,7 +121,7 @@ std::vector<Phrase> repertoire(Rng& rng, Species species, int phrases) {
     return out;
 }
 
-void addSinger(Stereo& out, const LoopSpec& spec, Rng& rng, const Singer& singer) {
+void addSinger(Stereo& out, const LoopShape& shape, Rng& rng, const Singer& singer) {
     const auto songs = repertoire(rng, singer.species, 3);
     const double first = rng.uniform(0.0, singer.pauseSeconds[1]);
     const PanGains pan = panGains(singer.pan);
@@ -130,10 +130,10 @@ void addSinger(Stereo& out, const LoopSpec& spec, Rng& rng, const Singer& singer
     for (;;) {
         const Phrase& phrase = songs[static_cast<std::size_t>(rng.uniform(0.0, 2.99))];
         const double pause = rng.uniform(singer.pauseSeconds[0], singer.pauseSeconds[1]);
-        if (t + phrase.seconds() + singer.pauseSeconds[0] > spec.seconds() + first) {
+        if (t + phrase.seconds() + singer.pauseSeconds[0] > shape.seconds() + first) {
             break;
         }
-        addEvent(out, spec.at(t), phrase.render(spec.sampleRate, rng.uniform(0.98, 1.02)), gains);
+        addEvent(out, shape.at(t), phrase.render(shape.sampleRate, rng.uniform(0.98, 1.02)), gains);
         t += phrase.seconds() + pause;
     }
 }

@@ -31,6 +31,6 @@ struct Singer {
 };
 
 // Places one bird's phrases around the loop without its last phrase running into its first.
-void addSinger(Stereo& out, const LoopSpec& spec, Rng& rng, const Singer& singer);
+void addSinger(Stereo& out, const LoopShape& shape, Rng& rng, const Singer& singer);
 
 } // namespace velkin::assetgen

@@ -85,11 +85,11 @@ std::size_t wrap(std::ptrdiff_t i, std::size_t n) {
 
 } // namespace
 
-std::size_t LoopSpec::at(double second) const {
+std::size_t LoopShape::at(double second) const {
     return wrap(static_cast<std::ptrdiff_t>(std::llround(second * sampleRate)), frames);
 }
 
-std::size_t LoopSpec::length(double second) const {
+std::size_t LoopShape::length(double second) const {
     return static_cast<std::size_t>(std::max(1.0, std::round(second * sampleRate)));
 }
 
@@ -181,10 +181,10 @@ double PeriodicCurve::operator()(double frame) const {
 void addSwell(Mono& envelope, std::size_t start, std::size_t rise, std::size_t fall, double peak) {
     const std::size_t n = envelope.size();
     for (std::size_t k = 0; k < rise + fall; ++k) {
-        const double shape =
-            k < rise ? 0.5 - 0.5 * std::cos(M_PI * static_cast<double>(k) / rise)
-                     : 0.5 + 0.5 * std::cos(M_PI * static_cast<double>(k - rise) / fall);
-        envelope[(start + k) % n] += static_cast<float>(peak * shape);
+        const double bump = k < rise
+                                ? 0.5 - 0.5 * std::cos(M_PI * static_cast<double>(k) / rise)
+                                : 0.5 + 0.5 * std::cos(M_PI * static_cast<double>(k - rise) / fall);
+        envelope[(start + k) % n] += static_cast<float>(peak * bump);
     }
 }
 
@@ -344,9 +344,9 @@ Mono envelopeOf(std::size_t frames, const std::function<double(std::size_t)>& va
     return out;
 }
 
-double loopFrequency(const LoopSpec& spec, double hz) {
-    const double cycles = std::max(1.0, std::round(hz * spec.seconds()));
-    return cycles / spec.seconds();
+double loopFrequency(const LoopShape& shape, double hz) {
+    const double cycles = std::max(1.0, std::round(hz * shape.seconds()));
+    return cycles / shape.seconds();
 }
 
 } // namespace velkin::assetgen

@@ -21,7 +21,7 @@ struct Stereo {
 // Every sound is built as one period of an endless loop: anything that has memory (filters,
 // reverb) is run around the loop twice, and events are placed modulo the loop length, so the
 // last sample leads into the first exactly as any sample leads into the next.
-struct LoopSpec {
+struct LoopShape {
     double sampleRate;
     std::size_t frames;
 
@@ -115,6 +115,6 @@ Mono& withRms(Mono& x, double rms);
 Mono envelopeOf(std::size_t frames, const std::function<double(std::size_t)>& value);
 
 // A whole number of cycles per loop, as close as possible to `hz`, so oscillators loop cleanly.
-double loopFrequency(const LoopSpec& spec, double hz);
+double loopFrequency(const LoopShape& shape, double hz);
 
 } // namespace velkin::assetgen

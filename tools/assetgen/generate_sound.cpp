@@ -65,20 +65,20 @@ SoundReport generateSound(std::string_view id, std::string_view file,
         throw std::runtime_error("no recipe for sound " + std::string(id));
     }
     const Container container = containerFor(file);
-    const LoopSpec spec{sampleRateFor(container),
-                        static_cast<std::size_t>(recipe->seconds * sampleRateFor(container))};
+    const LoopShape shape{sampleRateFor(container),
+                          static_cast<std::size_t>(recipe->seconds * sampleRateFor(container))};
     Rng rng(seedFor(id, seed));
-    const Stereo raw = recipe->make(spec, rng);
+    const Stereo raw = recipe->make(shape, rng);
 
     const auto path = audioDir / std::string(file);
     Decoded decoded;
     Loudness measured{};
     for (double ceilingDb = firstTruePeakCeilingDb; ceilingDb > -12.0; ceilingDb -= 1.5) {
         Stereo audio = raw;
-        normalise(audio, spec.sampleRate, ceilingDb);
+        normalise(audio, shape.sampleRate, ceilingDb);
         // Lossy encoders nudge the loudness a little; correct for it against the decoded file.
         for (int attempt = 0; attempt < 3; ++attempt) {
-            writeAudio(path, audio, spec.sampleRate, container);
+            writeAudio(path, audio, shape.sampleRate, container);
             decoded = readAudio(path);
             measured = measureLoudness(decoded.audio, decoded.sampleRate);
             if (std::fabs(measured.integratedLufs - targetLufs) <= loudnessTolerance) {
@@ -90,7 +90,7 @@ SoundReport generateSound(std::string_view id, std::string_view file,
             break;
         }
     }
-    if (decoded.audio.frames() != spec.frames) {
+    if (decoded.audio.frames() != shape.frames) {
         throw std::runtime_error(path.string() + " decodes to a different length");
     }
     SoundReport report;

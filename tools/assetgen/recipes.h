@@ -6,7 +6,7 @@
 
 namespace velkin::assetgen {
 
-using MakeSound = Stereo (*)(const LoopSpec& spec, Rng& rng);
+using MakeSound = Stereo (*)(const LoopShape& shape, Rng& rng);
 
 struct SoundRecipe {
     std::string_view id;
@@ -17,26 +17,26 @@ struct SoundRecipe {
 // The recipe for a catalog sound id, or nullptr when we have none.
 const SoundRecipe* recipeFor(std::string_view id);
 
-Stereo makeWind(const LoopSpec& spec, Rng& rng);
-Stereo makeWindGust(const LoopSpec& spec, Rng& rng);
-Stereo makeWindHowl(const LoopSpec& spec, Rng& rng);
-Stereo makeWindDraft(const LoopSpec& spec, Rng& rng);
-Stereo makeWindSoft(const LoopSpec& spec, Rng& rng);
-Stereo makeOcean(const LoopSpec& spec, Rng& rng);
-Stereo makeOceanCalm(const LoopSpec& spec, Rng& rng);
-Stereo makeOceanSurf(const LoopSpec& spec, Rng& rng);
-Stereo makeOceanShore(const LoopSpec& spec, Rng& rng);
-Stereo makeRain(const LoopSpec& spec, Rng& rng);
-Stereo makeRainSoft(const LoopSpec& spec, Rng& rng);
-Stereo makeRainMedium(const LoopSpec& spec, Rng& rng);
-Stereo makeRainHeavy(const LoopSpec& spec, Rng& rng);
-Stereo makeThunder(const LoopSpec& spec, Rng& rng);
-Stereo makeFire(const LoopSpec& spec, Rng& rng);
-Stereo makeFireSnap(const LoopSpec& spec, Rng& rng);
-Stereo makeSteam(const LoopSpec& spec, Rng& rng);
-Stereo makeForest(const LoopSpec& spec, Rng& rng);
-Stereo makeBirds(const LoopSpec& spec, Rng& rng);
-Stereo makeBirdsChirp(const LoopSpec& spec, Rng& rng);
-Stereo makeCaveDrip(const LoopSpec& spec, Rng& rng);
+Stereo makeWind(const LoopShape& shape, Rng& rng);
+Stereo makeWindGust(const LoopShape& shape, Rng& rng);
+Stereo makeWindHowl(const LoopShape& shape, Rng& rng);
+Stereo makeWindDraft(const LoopShape& shape, Rng& rng);
+Stereo makeWindSoft(const LoopShape& shape, Rng& rng);
+Stereo makeOcean(const LoopShape& shape, Rng& rng);
+Stereo makeOceanCalm(const LoopShape& shape, Rng& rng);
+Stereo makeOceanSurf(const LoopShape& shape, Rng& rng);
+Stereo makeOceanShore(const LoopShape& shape, Rng& rng);
+Stereo makeRain(const LoopShape& shape, Rng& rng);
+Stereo makeRainSoft(const LoopShape& shape, Rng& rng);
+Stereo makeRainMedium(const LoopShape& shape, Rng& rng);
+Stereo makeRainHeavy(const LoopShape& shape, Rng& rng);
+Stereo makeThunder(const LoopShape& shape, Rng& rng);
+Stereo makeFire(const LoopShape& shape, Rng& rng);
+Stereo makeFireSnap(const LoopShape& shape, Rng& rng);
+Stereo makeSteam(const LoopShape& shape, Rng& rng);
+Stereo makeForest(const LoopShape& shape, Rng& rng);
+Stereo makeBirds(const LoopShape& shape, Rng& rng);
+Stereo makeBirdsChirp(const LoopShape& shape, Rng& rng);
+Stereo makeCaveDrip(const LoopShape& shape, Rng& rng);
 
 } // namespace velkin::assetgen

@@ -17,36 +17,37 @@ struct DripPoint {
     double pan;
 };
 
-void addDripPoint(Stereo& out, const LoopSpec& spec, Rng& rng, const DripPoint& p) {
-    const double period = spec.seconds() / p.dropsPerLoop;
+void addDripPoint(Stereo& out, const LoopShape& shape, Rng& rng, const DripPoint& p) {
+    const double period = shape.seconds() / p.dropsPerLoop;
     const PanGains pan = panGains(p.pan);
     for (int k = 0; k < p.dropsPerLoop; ++k) {
         const double t = (k + rng.uniform(-0.06, 0.06)) * period;
         const double gain = p.gain * rng.uniform(0.75, 1.0);
-        const Mono ring = bubble(spec.sampleRate, p.hz * rng.uniform(0.96, 1.04),
+        const Mono ring = bubble(shape.sampleRate, p.hz * rng.uniform(0.96, 1.04),
                                  rng.uniform(0.4, 0.8), rng.uniform(0.012, 0.03));
-        addEvent(out, spec.at(t), ring, {gain * pan.left, gain * pan.right});
-        Mono tap = noiseBurst(rng, spec.sampleRate, 0.0004);
-        filterOnce(tap, spec.sampleRate, FilterMode::Highpass, 2000.0, 0.7);
-        addEvent(out, spec.at(t), tap, {0.2 * gain * pan.left, 0.2 * gain * pan.right});
+        addEvent(out, shape.at(t), ring, {gain * pan.left, gain * pan.right});
+        Mono tap = noiseBurst(rng, shape.sampleRate, 0.0004);
+        filterOnce(tap, shape.sampleRate, FilterMode::Highpass, 2000.0, 0.7);
+        addEvent(out, shape.at(t), tap, {0.2 * gain * pan.left, 0.2 * gain * pan.right});
     }
 }
 
 } // namespace
 
-Stereo makeCaveDrip(const LoopSpec& spec, Rng& rng) {
-    Stereo drips(spec.frames);
+Stereo makeCaveDrip(const LoopShape& shape, Rng& rng) {
+    Stereo drips(shape.frames);
     const DripPoint points[] = {
         {7, 1250.0, 1.0, -0.35},  {11, 1900.0, 0.6, 0.45}, {5, 820.0, 0.8, 0.1},
         {13, 2600.0, 0.35, -0.7}, {3, 1500.0, 0.9, 0.7},
     };
     for (const auto& p : points) {
-        addDripPoint(drips, spec, rng, p);
+        addDripPoint(drips, shape, rng, p);
     }
-    echoLoop(drips, spec.sampleRate, {{0.23, 0.35, true}, {0.41, 0.22, false}, {0.67, 0.12, true}});
-    reverbLoop(drips, spec.sampleRate, {0.88, 0.6, 1.0, 0.55, 0.8, 0.03});
-    Stereo air = noisePair(rng, spec.frames, brownNoise, 0.6);
-    filterLoop(air, spec.sampleRate, FilterMode::Lowpass, 180.0, 0.7);
+    echoLoop(drips, shape.sampleRate,
+             {{0.23, 0.35, true}, {0.41, 0.22, false}, {0.67, 0.12, true}});
+    reverbLoop(drips, shape.sampleRate, {0.88, 0.6, 1.0, 0.55, 0.8, 0.03});
+    Stereo air = noisePair(rng, shape.frames, brownNoise, 0.6);
+    filterLoop(air, shape.sampleRate, FilterMode::Lowpass, 180.0, 0.7);
     addScaled(drips, withRms(air, 1.0), 0.01);
     return drips;
 }

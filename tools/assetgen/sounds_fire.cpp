@@ -10,20 +10,20 @@ namespace velkin::assetgen {
 
 namespace {
 
-std::size_t pointsEvery(const LoopSpec& spec, double seconds) {
-    return static_cast<std::size_t>(std::max(2.0, std::round(spec.seconds() / seconds)));
+std::size_t pointsEvery(const LoopShape& shape, double seconds) {
+    return static_cast<std::size_t>(std::max(2.0, std::round(shape.seconds() / seconds)));
 }
 
-Stereo fireBed(const LoopSpec& spec, Rng& rng, double roarLevel, double hissLevel) {
-    const PeriodicCurve flicker(rng, pointsEvery(spec, 0.12), spec.frames, 0.45, 1.0);
-    Stereo out = noisePair(rng, spec.frames, brownNoise, 0.5);
-    filterLoop(out, spec.sampleRate, FilterMode::Lowpass, 260.0, 0.7);
+Stereo fireBed(const LoopShape& shape, Rng& rng, double roarLevel, double hissLevel) {
+    const PeriodicCurve flicker(rng, pointsEvery(shape, 0.12), shape.frames, 0.45, 1.0);
+    Stereo out = noisePair(rng, shape.frames, brownNoise, 0.5);
+    filterLoop(out, shape.sampleRate, FilterMode::Lowpass, 260.0, 0.7);
     multiply(withRms(out, 1.0),
-             envelopeOf(spec.frames, [&](std::size_t i) { return roarLevel * flicker(i); }));
-    const PeriodicCurve flare(rng, pointsEvery(spec, 0.2), spec.frames, 0.2, 1.0);
-    Stereo hiss = noisePair(rng, spec.frames, whiteNoise, 0.7);
-    filterLoop(hiss, spec.sampleRate, FilterMode::Highpass, 3000.0, 0.7);
-    multiply(withRms(hiss, 1.0), envelopeOf(spec.frames, [&](std::size_t i) {
+             envelopeOf(shape.frames, [&](std::size_t i) { return roarLevel * flicker(i); }));
+    const PeriodicCurve flare(rng, pointsEvery(shape, 0.2), shape.frames, 0.2, 1.0);
+    Stereo hiss = noisePair(rng, shape.frames, whiteNoise, 0.7);
+    filterLoop(hiss, shape.sampleRate, FilterMode::Highpass, 3000.0, 0.7);
+    multiply(withRms(hiss, 1.0), envelopeOf(shape.frames, [&](std::size_t i) {
                  const double f = std::clamp(flare(i), 0.0, 1.0);
                  return hissLevel * f * f;
              }));
@@ -31,11 +31,11 @@ Stereo fireBed(const LoopSpec& spec, Rng& rng, double roarLevel, double hissLeve
     return out;
 }
 
-void addCrackle(Stereo& out, const LoopSpec& spec, Rng& rng, double second, double gain) {
-    Mono tick = noiseBurst(rng, spec.sampleRate, rng.logUniform(0.00005, 0.0006));
-    filterOnce(tick, spec.sampleRate, FilterMode::Highpass, rng.logUniform(900.0, 4000.0), 0.7);
+void addCrackle(Stereo& out, const LoopShape& shape, Rng& rng, double second, double gain) {
+    Mono tick = noiseBurst(rng, shape.sampleRate, rng.logUniform(0.00005, 0.0006));
+    filterOnce(tick, shape.sampleRate, FilterMode::Highpass, rng.logUniform(900.0, 4000.0), 0.7);
     const PanGains pan = panGains(rng.uniform(-0.7, 0.7));
-    addEvent(out, spec.at(second), tick, {gain * pan.left, gain * pan.right});
+    addEvent(out, shape.at(second), tick, {gain * pan.left, gain * pan.right});
 }
 
 struct CrackleRates {
@@ -44,87 +44,87 @@ struct CrackleRates {
     double gain[2];
 };
 
-void addCrackles(Stereo& out, const LoopSpec& spec, Rng& rng, const CrackleRates& rates) {
-    const auto singles = static_cast<int>(rates.singlesPerSecond * spec.seconds());
+void addCrackles(Stereo& out, const LoopShape& shape, Rng& rng, const CrackleRates& rates) {
+    const auto singles = static_cast<int>(rates.singlesPerSecond * shape.seconds());
     for (int k = 0; k < singles; ++k) {
-        addCrackle(out, spec, rng, rng.uniform(0.0, spec.seconds()),
+        addCrackle(out, shape, rng, rng.uniform(0.0, shape.seconds()),
                    rng.logUniform(rates.gain[0], rates.gain[1]));
     }
-    const auto bursts = static_cast<int>(rates.burstsPerSecond * spec.seconds());
+    const auto bursts = static_cast<int>(rates.burstsPerSecond * shape.seconds());
     for (int b = 0; b < bursts; ++b) {
-        double t = rng.uniform(0.0, spec.seconds());
+        double t = rng.uniform(0.0, shape.seconds());
         const double level = rng.logUniform(rates.gain[0], rates.gain[1]);
         const int ticks = static_cast<int>(rng.uniform(2.0, 10.99));
         for (int k = 0; k < ticks; ++k) {
-            addCrackle(out, spec, rng, t, level * rng.uniform(0.3, 1.0));
+            addCrackle(out, shape, rng, t, level * rng.uniform(0.3, 1.0));
             t += rng.exponential(40.0);
         }
     }
 }
 
 // Wood splitting: a hard click, a short ringing crack and sometimes a dull pop of gas.
-void addSnap(Stereo& out, const LoopSpec& spec, Rng& rng, double second, double gain) {
+void addSnap(Stereo& out, const LoopShape& shape, Rng& rng, double second, double gain) {
     const PanGains pan = panGains(rng.uniform(-0.6, 0.6));
-    const std::size_t at = spec.at(second);
-    Mono click = noiseBurst(rng, spec.sampleRate, 0.00025);
+    const std::size_t at = shape.at(second);
+    Mono click = noiseBurst(rng, shape.sampleRate, 0.00025);
     addEvent(out, at, click, {gain * pan.left, gain * pan.right});
-    Mono crack = noiseBurst(rng, spec.sampleRate, rng.logUniform(0.008, 0.03));
-    filterOnce(crack, spec.sampleRate, FilterMode::Bandpass, rng.logUniform(900.0, 2600.0), 2.0);
+    Mono crack = noiseBurst(rng, shape.sampleRate, rng.logUniform(0.008, 0.03));
+    filterOnce(crack, shape.sampleRate, FilterMode::Bandpass, rng.logUniform(900.0, 2600.0), 2.0);
     addEvent(out, at, crack, {1.4 * gain * pan.left, 1.4 * gain * pan.right});
     if (rng.uniform() < 0.4) {
-        const Mono pop = bubble(spec.sampleRate, rng.uniform(140.0, 300.0), -0.2, 0.02);
+        const Mono pop = bubble(shape.sampleRate, rng.uniform(140.0, 300.0), -0.2, 0.02);
         addEvent(out, at, pop, {0.5 * gain * pan.left, 0.5 * gain * pan.right});
     }
 }
 
 } // namespace
 
-Stereo makeFire(const LoopSpec& spec, Rng& rng) {
-    Stereo out = fireBed(spec, rng, 0.06, 0.006);
-    addCrackles(out, spec, rng, {2.5, 14.0, {0.06, 0.6}});
+Stereo makeFire(const LoopShape& shape, Rng& rng) {
+    Stereo out = fireBed(shape, rng, 0.06, 0.006);
+    addCrackles(out, shape, rng, {2.5, 14.0, {0.06, 0.6}});
     return out;
 }
 
-Stereo makeFireSnap(const LoopSpec& spec, Rng& rng) {
-    Stereo out = fireBed(spec, rng, 0.04, 0.004);
-    addCrackles(out, spec, rng, {1.0, 6.0, {0.03, 0.2}});
-    const auto snaps = static_cast<int>(0.8 * spec.seconds());
+Stereo makeFireSnap(const LoopShape& shape, Rng& rng) {
+    Stereo out = fireBed(shape, rng, 0.04, 0.004);
+    addCrackles(out, shape, rng, {1.0, 6.0, {0.03, 0.2}});
+    const auto snaps = static_cast<int>(0.8 * shape.seconds());
     for (int k = 0; k < snaps; ++k) {
-        const double t = (k + rng.uniform(0.0, 0.8)) * spec.seconds() / snaps;
-        addSnap(out, spec, rng, t, rng.uniform(0.4, 1.0));
+        const double t = (k + rng.uniform(0.0, 0.8)) * shape.seconds() / snaps;
+        addSnap(out, shape, rng, t, rng.uniform(0.4, 1.0));
         if (rng.uniform() < 0.5) { // splinters after the split
             for (int s = 0; s < 3; ++s) {
-                addCrackle(out, spec, rng, t + rng.uniform(0.02, 0.25), rng.uniform(0.05, 0.3));
+                addCrackle(out, shape, rng, t + rng.uniform(0.02, 0.25), rng.uniform(0.05, 0.3));
             }
         }
     }
     return out;
 }
 
-Stereo makeSteam(const LoopSpec& spec, Rng& rng) {
-    const PeriodicCurve pressure(rng, pointsEvery(spec, 1.5), spec.frames, 0.75, 1.0);
-    const PeriodicCurve turbulence(rng, pointsEvery(spec, 0.03), spec.frames, 0.8, 1.0);
-    Stereo hiss = noisePair(rng, spec.frames, whiteNoise, 0.5);
-    filterLoop(hiss, spec.sampleRate, FilterMode::Highpass, 1800.0, 0.7);
-    filterLoop(hiss, spec.sampleRate, FilterMode::Lowpass, 11000.0, 0.7);
-    Stereo jet = noisePair(rng, spec.frames, whiteNoise, 0.3);
+Stereo makeSteam(const LoopShape& shape, Rng& rng) {
+    const PeriodicCurve pressure(rng, pointsEvery(shape, 1.5), shape.frames, 0.75, 1.0);
+    const PeriodicCurve turbulence(rng, pointsEvery(shape, 0.03), shape.frames, 0.8, 1.0);
+    Stereo hiss = noisePair(rng, shape.frames, whiteNoise, 0.5);
+    filterLoop(hiss, shape.sampleRate, FilterMode::Highpass, 1800.0, 0.7);
+    filterLoop(hiss, shape.sampleRate, FilterMode::Lowpass, 11000.0, 0.7);
+    Stereo jet = noisePair(rng, shape.frames, whiteNoise, 0.3);
     filterLoop(
-        jet, spec.sampleRate, FilterMode::Bandpass,
+        jet, shape.sampleRate, FilterMode::Bandpass,
         [&](std::size_t i) { return 4200.0 + 1600.0 * pressure(i); }, 3.0);
     addScaled(withRms(hiss, 1.0), withRms(jet, 1.0), 0.8);
     multiply(hiss,
-             envelopeOf(spec.frames, [&](std::size_t i) { return pressure(i) * turbulence(i); }));
+             envelopeOf(shape.frames, [&](std::size_t i) { return pressure(i) * turbulence(i); }));
     // The simmer below: small low bubbles and a soft rumble.
-    Stereo simmer = noisePair(rng, spec.frames, brownNoise, 0.5);
-    filterLoop(simmer, spec.sampleRate, FilterMode::Lowpass, 220.0, 0.7);
+    Stereo simmer = noisePair(rng, shape.frames, brownNoise, 0.5);
+    filterLoop(simmer, shape.sampleRate, FilterMode::Lowpass, 220.0, 0.7);
     addScaled(hiss, withRms(simmer, 1.0), 0.25);
-    const auto bubbles = static_cast<int>(14.0 * spec.seconds());
+    const auto bubbles = static_cast<int>(14.0 * shape.seconds());
     for (int k = 0; k < bubbles; ++k) {
         const Mono b =
-            bubble(spec.sampleRate, rng.logUniform(250.0, 700.0), 0.3, rng.uniform(0.01, 0.03));
+            bubble(shape.sampleRate, rng.logUniform(250.0, 700.0), 0.3, rng.uniform(0.01, 0.03));
         const double gain = rng.logUniform(0.1, 0.5);
         const PanGains pan = panGains(rng.uniform(-0.5, 0.5));
-        addEvent(hiss, spec.at(rng.uniform(0.0, spec.seconds())), b,
+        addEvent(hiss, shape.at(rng.uniform(0.0, shape.seconds())), b,
                  {gain * pan.left, gain * pan.right});
     }
     return hiss;

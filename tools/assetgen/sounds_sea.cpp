@@ -27,100 +27,100 @@ struct TrainEnvelopes {
     Mono foam;
 };
 
-TrainEnvelopes placeWaves(const LoopSpec& spec, Rng& rng, const WaveTrain& w) {
-    TrainEnvelopes env{Mono(spec.frames, 0.0f), Mono(spec.frames, 0.0f)};
-    const int count = std::max(1, static_cast<int>(std::round(spec.seconds() / w.periodSeconds)));
-    const double spacing = spec.seconds() / count;
+TrainEnvelopes placeWaves(const LoopShape& shape, Rng& rng, const WaveTrain& w) {
+    TrainEnvelopes env{Mono(shape.frames, 0.0f), Mono(shape.frames, 0.0f)};
+    const int count = std::max(1, static_cast<int>(std::round(shape.seconds() / w.periodSeconds)));
+    const double spacing = shape.seconds() / count;
     const double offset = rng.uniform(0.0, spacing);
     for (int k = 0; k < count; ++k) {
         const double start = offset + k * spacing + rng.uniform(-0.15, 0.15) * spacing;
         const double rise = rng.uniform(w.riseSeconds[0], w.riseSeconds[1]);
         const double fall = rng.uniform(w.fallSeconds[0], w.fallSeconds[1]);
         const double peak = rng.uniform(w.peak[0], w.peak[1]);
-        addSwell(env.level, spec.at(start), spec.length(rise), spec.length(fall), peak);
-        addSwell(env.foam, spec.at(start + 0.8 * rise), spec.length(0.6),
-                 spec.length(fall * w.foamFallScale), peak);
+        addSwell(env.level, shape.at(start), shape.length(rise), shape.length(fall), peak);
+        addSwell(env.foam, shape.at(start + 0.8 * rise), shape.length(0.6),
+                 shape.length(fall * w.foamFallScale), peak);
     }
     return env;
 }
 
-Stereo waveTrain(const LoopSpec& spec, Rng& rng, const WaveTrain& w) {
-    const TrainEnvelopes env = placeWaves(spec, rng, w);
-    Stereo body = noisePair(rng, spec.frames, pinkNoise, 0.6);
+Stereo waveTrain(const LoopShape& shape, Rng& rng, const WaveTrain& w) {
+    const TrainEnvelopes env = placeWaves(shape, rng, w);
+    Stereo body = noisePair(rng, shape.frames, pinkNoise, 0.6);
     filterLoop(
-        body, spec.sampleRate, FilterMode::Lowpass,
+        body, shape.sampleRate, FilterMode::Lowpass,
         [&](std::size_t i) { return w.darkHz + w.brightHz * std::pow(env.level[i], 1.5); }, 0.6);
     multiply(withRms(body, 1.0),
-             envelopeOf(spec.frames, [&](std::size_t i) { return w.calmLevel + env.level[i]; }));
+             envelopeOf(shape.frames, [&](std::size_t i) { return w.calmLevel + env.level[i]; }));
 
     // Foam: bright hiss broken up by fast random flutter, the bubbles bursting.
-    const PeriodicCurve fizz(rng, static_cast<std::size_t>(spec.seconds() / 0.012), spec.frames,
+    const PeriodicCurve fizz(rng, static_cast<std::size_t>(shape.seconds() / 0.012), shape.frames,
                              0.0, 1.0);
-    Stereo foam = noisePair(rng, spec.frames, whiteNoise, 0.8);
-    filterLoop(foam, spec.sampleRate, FilterMode::Highpass, 1500.0, 0.7);
-    filterLoop(foam, spec.sampleRate, FilterMode::Lowpass, 9000.0, 0.7);
-    multiply(withRms(foam, 1.0), envelopeOf(spec.frames, [&](std::size_t i) {
+    Stereo foam = noisePair(rng, shape.frames, whiteNoise, 0.8);
+    filterLoop(foam, shape.sampleRate, FilterMode::Highpass, 1500.0, 0.7);
+    filterLoop(foam, shape.sampleRate, FilterMode::Lowpass, 9000.0, 0.7);
+    multiply(withRms(foam, 1.0), envelopeOf(shape.frames, [&](std::size_t i) {
                  const double f = std::clamp(fizz(i), 0.0, 1.0);
                  return env.foam[i] * (0.35 + 0.65 * f * f);
              }));
     addScaled(body, foam, w.foam);
 
     const PanGains pan = panGains(w.pan);
-    for (std::size_t i = 0; i < spec.frames; ++i) {
+    for (std::size_t i = 0; i < shape.frames; ++i) {
         body.l[i] = static_cast<float>(body.l[i] * pan.left * M_SQRT2);
         body.r[i] = static_cast<float>(body.r[i] * pan.right * M_SQRT2);
     }
     return body;
 }
 
-Stereo roar(const LoopSpec& spec, Rng& rng, double cutoffHz) {
-    Stereo low = noisePair(rng, spec.frames, brownNoise, 0.5);
-    filterLoop(low, spec.sampleRate, FilterMode::Lowpass, cutoffHz, 0.7);
+Stereo roar(const LoopShape& shape, Rng& rng, double cutoffHz) {
+    Stereo low = noisePair(rng, shape.frames, brownNoise, 0.5);
+    filterLoop(low, shape.sampleRate, FilterMode::Lowpass, cutoffHz, 0.7);
     return withRms(low, 1.0);
 }
 
 } // namespace
 
-Stereo makeOcean(const LoopSpec& spec, Rng& rng) {
+Stereo makeOcean(const LoopShape& shape, Rng& rng) {
     Stereo out = waveTrain(
-        spec, rng, {8.0, {2.5, 3.5}, {4.0, 6.0}, {0.7, 1.0}, 0.3, 350.0, 2600.0, 0.35, 1.0, -0.2});
+        shape, rng, {8.0, {2.5, 3.5}, {4.0, 6.0}, {0.7, 1.0}, 0.3, 350.0, 2600.0, 0.35, 1.0, -0.2});
     addScaled(
         out,
-        waveTrain(spec, rng,
+        waveTrain(shape, rng,
                   {12.0, {3.0, 4.0}, {5.0, 7.0}, {0.4, 0.6}, 0.2, 250.0, 900.0, 0.1, 1.0, 0.4}),
         0.6);
-    addScaled(out, roar(spec, rng, 180.0), 0.35);
+    addScaled(out, roar(shape, rng, 180.0), 0.35);
     return out;
 }
 
-Stereo makeOceanCalm(const LoopSpec& spec, Rng& rng) {
+Stereo makeOceanCalm(const LoopShape& shape, Rng& rng) {
     Stereo out = waveTrain(
-        spec, rng, {12.0, {3.5, 4.5}, {5.0, 7.0}, {0.35, 0.5}, 0.5, 220.0, 650.0, 0.08, 0.8, 0.0});
+        shape, rng, {12.0, {3.5, 4.5}, {5.0, 7.0}, {0.35, 0.5}, 0.5, 220.0, 650.0, 0.08, 0.8, 0.0});
     addScaled(
         out,
-        waveTrain(spec, rng,
+        waveTrain(shape, rng,
                   {6.0, {2.0, 2.5}, {2.5, 3.5}, {0.2, 0.3}, 0.2, 300.0, 700.0, 0.12, 0.7, 0.3}),
         0.5);
-    addScaled(out, roar(spec, rng, 150.0), 0.3);
+    addScaled(out, roar(shape, rng, 150.0), 0.3);
     return out;
 }
 
-Stereo makeOceanSurf(const LoopSpec& spec, Rng& rng) {
+Stereo makeOceanSurf(const LoopShape& shape, Rng& rng) {
     Stereo out = waveTrain(
-        spec, rng, {6.0, {1.4, 2.0}, {3.0, 4.0}, {0.8, 1.0}, 0.45, 500.0, 5000.0, 0.7, 1.2, -0.1});
+        shape, rng, {6.0, {1.4, 2.0}, {3.0, 4.0}, {0.8, 1.0}, 0.45, 500.0, 5000.0, 0.7, 1.2, -0.1});
     addScaled(
         out,
-        waveTrain(spec, rng,
+        waveTrain(shape, rng,
                   {8.0, {1.8, 2.4}, {3.5, 4.5}, {0.5, 0.8}, 0.2, 400.0, 3000.0, 0.5, 1.0, 0.5}),
         0.7);
-    addScaled(out, roar(spec, rng, 220.0), 0.45);
+    addScaled(out, roar(shape, rng, 220.0), 0.45);
     return out;
 }
 
-Stereo makeOceanShore(const LoopSpec& spec, Rng& rng) {
+Stereo makeOceanShore(const LoopShape& shape, Rng& rng) {
     Stereo out = waveTrain(
-        spec, rng, {5.0, {1.0, 1.5}, {2.5, 3.5}, {0.45, 0.6}, 0.15, 450.0, 2200.0, 1.2, 1.4, 0.0});
-    addScaled(out, roar(spec, rng, 160.0), 0.2);
+        shape, rng, {5.0, {1.0, 1.5}, {2.5, 3.5}, {0.45, 0.6}, 0.15, 450.0, 2200.0, 1.2, 1.4, 0.0});
+    addScaled(out, roar(shape, rng, 160.0), 0.2);
     return out;
 }
 
