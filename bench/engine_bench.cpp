@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <malloc.h>
 #include <random>
+#include <time.h>
 
 namespace {
 
@@ -93,6 +94,13 @@ std::vector<std::string> longFiles() {
     return files;
 }
 
+// CPU time of the whole process, the stream worker's thread included.
+double processCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 std::size_t heapInUse() {
     const struct mallinfo2 info = mallinfo2();
     return info.uordblks + info.hblkhd;
@@ -120,6 +128,7 @@ void addBoard(AudioEngine& engine, const std::vector<std::string>& files) {
 void mixSevenForAMinute(benchmark::State& state, const std::vector<std::string>& files) {
     double engineBytes = 0;
     double heapBytes = 0;
+    double cpuSeconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
         const std::size_t heapBefore = heapInUse();
@@ -128,15 +137,16 @@ void mixSevenForAMinute(benchmark::State& state, const std::vector<std::string>&
         engineBytes = static_cast<double>(engine->memoryBytes());
         heapBytes = static_cast<double>(heapInUse() - heapBefore);
         state.ResumeTiming();
+        const double cpuBefore = processCpuSeconds();
         renderSeconds(*engine, 60.0);
+        cpuSeconds += processCpuSeconds() - cpuBefore;
         state.PauseTiming();
         engine.reset();
         state.ResumeTiming();
     }
     const double seconds = 60.0 * static_cast<double>(state.iterations());
-    state.counters["x_realtime"] = benchmark::Counter(seconds, benchmark::Counter::kIsRate);
-    state.counters["cpu_percent"] = benchmark::Counter(
-        seconds / 100.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["x_realtime"] = seconds / cpuSeconds;
+    state.counters["cpu_percent"] = 100.0 * cpuSeconds / seconds;
     state.counters["engine_MB"] = engineBytes / 1e6;
     state.counters["heap_MB"] = heapBytes / 1e6;
 }
@@ -173,20 +183,22 @@ void BM_OpenTenMinuteFile(benchmark::State& state) {
 BENCHMARK(BM_LoadBoardFile)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenTenMinuteFile)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
-// One second of audio with N voices on one shared clip; cpu_percent_per_voice is what each
-// voice adds to the share of one core.
+// One second of audio with N voices on one shared clip; cpu_us_per_voice_second is the CPU
+// time each voice costs per second it plays (100 us is 0.01 % of a core).
 void BM_MixVoices(benchmark::State& state) {
     AudioEngine engine;
     const std::string path = boardFile(kBoard[0]);
     for (int i = 0; i < state.range(0); ++i) {
         engine.addVoice(engine.load(path), 0.3f, true);
     }
+    double cpuSeconds = 0;
     for (auto _ : state) {
+        const double cpuBefore = processCpuSeconds();
         renderSeconds(engine, 1.0);
+        cpuSeconds += processCpuSeconds() - cpuBefore;
     }
     const double voiceSeconds = static_cast<double>(state.range(0) * state.iterations());
-    state.counters["cpu_percent_per_voice"] = benchmark::Counter(
-        voiceSeconds / 100.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["cpu_us_per_voice_second"] = 1e6 * cpuSeconds / voiceSeconds;
 }
 BENCHMARK(BM_MixVoices)->Arg(1)->Arg(7)->Arg(21)->Unit(benchmark::kMillisecond);
 
