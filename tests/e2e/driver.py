@@ -445,9 +445,6 @@ class Ui:
     def showing(self, node):
         return node.getState().contains(self.pyatspi.STATE_SHOWING)
 
-    def checkable(self, node):
-        return node.getState().contains(self.pyatspi.STATE_CHECKABLE)
-
     def checked(self, node):
         return node.getState().contains(self.pyatspi.STATE_CHECKED)
 

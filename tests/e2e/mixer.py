@@ -218,7 +218,7 @@ class Library(_Sheet):
 
     def switch(self, label):
         for _ in range(12):
-            found = [n for n in self.ui.all(label, showing_only=False) if self.ui.checkable(n)]
+            found = self.ui.all(label, "check box", showing_only=False)
             if found:
                 return found[0]
             self.ui.scroll(self._wheel_target(self._row_nodes()), 5, 5)

@@ -24,8 +24,6 @@ def first_start(binary, keep):
         check(board.theme_name() == "Walnut", f"first theme is {board.theme_name()}")
         values = [board.ui.value(s) for s in board.sliders()]
         check(values == [0.0] * 7, f"seeded sliders stand at {values}")
-        removable = [board.ui.enabled(b) for b in board.remove_buttons()]
-        check(removable == [True] * 7, f"remove buttons enabled: {removable}")
 
         played = app.capture_for(1.5)
         check(rms(played) == 0.0, f"seven silent channels play sound (rms {rms(played):.2e})")
@@ -107,7 +105,9 @@ def board_edits(binary, keep):
 
 @scenario
 def remove_down_to_one(binary, keep):
-    """The last channel cannot be removed: its button is disabled and does nothing."""
+    """The last channel cannot be removed: its button does nothing, pressed through assistive
+    technology or clicked. (Qt 6.4 does not tell assistive technology that a Quick control is
+    disabled, so what is checked is that nothing happens.)"""
     with Sandbox(binary, keep) as sandbox:
         app, board = start_board(sandbox)
         board.wait_labels(SEEDED_LABELS)
@@ -115,14 +115,16 @@ def remove_down_to_one(binary, keep):
             board.remove(0)
             board.wait_labels(SEEDED_LABELS[7 - remaining:])
         last = board.remove_buttons()
-        check(len(last) == 1 and not board.ui.enabled(last[0]),
-              "the remove button of the only channel is enabled")
+        check(len(last) == 1, f"{len(last)} remove buttons for one channel")
+        wait_for("the board of one channel to be saved", lambda: sandbox.store.read()[
+            "ondrel_channels_json"].count('"id"') == 1)
         parse_channel_text(sandbox.store.read()["ondrel_channels_json"], [("birds", "0.0")])
         before = sandbox.store.read_raw()
         board.ui.act(last[0], "Press")
+        board.ui.click(last[0])
         time.sleep(0.5)  # a press that must do nothing leaves nothing to wait for
         board.wait_labels(["Birdsong loop"])
-        check(sandbox.store.read_raw() == before, "pressing a disabled remove button saved")
+        check(sandbox.store.read_raw() == before, "pressing the only remove button saved")
 
 
 @scenario
