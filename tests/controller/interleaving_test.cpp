@@ -86,6 +86,8 @@ TEST(Interleaving, AnOperationHoldingARemovedChannelsPlayerIsIgnoredThenSavesWit
     EXPECT_TRUE(board.player(2).disposed());
     EXPECT_EQ(board.notifications, 1);
 
+    // A disposed player returns at once and does nothing, so it cannot fail either.
+    board.fake.steps.failEvery("p2.play");
     held->release();
     awaitTask(std::move(change));
     EXPECT_EQ(board.fake.steps.calls("p2"),

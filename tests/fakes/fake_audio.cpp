@@ -10,7 +10,7 @@ FakeAudioPlayer::FakeAudioPlayer(FakeSteps& steps, QString name)
 bool FakeAudioPlayer::_ignored(const QString& call) {
     if (!_disposed)
         return false;
-    _steps.immediate(_name + '.' + call + QStringLiteral(" ignored"));
+    _steps.record(_name + '.' + call + QStringLiteral(" ignored"));
     return true;
 }
 

@@ -82,6 +82,8 @@ class FakeSteps {
     QCoro::Task<> step(QString call);
     // For calls that answer at once (reads, creation): recorded; may fail, never held.
     void immediate(const QString& call);
+    // For calls that no rule may touch: only recorded.
+    void record(const QString& call) { _log.append(call); }
 
   private:
     enum class Action { Hold, Fail };
