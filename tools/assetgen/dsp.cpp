@@ -309,10 +309,6 @@ void limitPeaks(Stereo& x, double ceiling, std::size_t radius) {
     }
 }
 
-} // namespace velkin::assetgen
-
-namespace velkin::assetgen {
-
 Stereo noisePair(Rng& rng, std::size_t frames, Mono (*noise)(Rng&, std::size_t),
                  double privateShare) {
     const Mono shared = noise(rng, frames);
@@ -348,10 +344,6 @@ double loopFrequency(const LoopShape& shape, double hz) {
     const double cycles = std::max(1.0, std::round(hz * shape.seconds()));
     return cycles / shape.seconds();
 }
-
-} // namespace velkin::assetgen
-
-namespace velkin::assetgen {
 
 namespace {
 
