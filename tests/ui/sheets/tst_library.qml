@@ -38,6 +38,7 @@ Item {
         property var page
 
         SignalSpy { id: changedSpy; signalName: "changed" }
+        AccessibilityProbe { id: probe }
 
         function openLibrary(disabledIds) {
             const saved = {};
@@ -172,6 +173,8 @@ Item {
                 { tag: "click on the switch" },
                 { tag: "tap on the row" },
                 { tag: "checked flipped alone, as the toggle action does" },
+                { tag: "press action of the row" },
+                { tag: "press action of the switch" },
             ];
         }
 
@@ -180,6 +183,10 @@ Item {
                 mouseClick(switchOf(soundId));
             else if (way === "tap on the row")
                 mouseClick(rowFor(soundId), 40, rowFor(soundId).height / 2);
+            else if (way === "press action of the row")
+                verify(probe.press(rowFor(soundId)));
+            else if (way === "press action of the switch")
+                verify(probe.press(switchOf(soundId)));
             else
                 switchOf(soundId).checked = !switchOf(soundId).checked;
         }
@@ -199,6 +206,17 @@ Item {
             compare(switchOf("fire").checked, true);
             verify(pickerIds().indexOf("fire") >= 0);
             compare(disabledWrites(), ['["fire"]', "[]"], "one call per flip");
+        }
+
+        function test_accessible_names() {
+            openLibrary();
+            compare(probe.name(rowFor("steam")), "Steam");
+            compare(probe.name(switchOf("steam")), "Steam");
+            compare(probe.name(part("searchField")), "Search sounds\u2026");
+            compare(probe.name(part("enableAllButton")), "Enable all");
+            compare(probe.name(part("backButton")), "Back");
+            verify(probe.press(part("enableAllButton")));
+            tryVerify(() => disabledWrites().length === 21, 5000);
         }
 
         // The switch shows what the controller announces, also for a change made elsewhere.

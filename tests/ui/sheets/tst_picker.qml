@@ -27,6 +27,7 @@ TestCase {
     // Switches sounds on and off the way the sound library does.
     LibraryModel { id: library; controller: board ? board.controller : null }
     SignalSpy { id: closedSpy; signalName: "closed" }
+    AccessibilityProbe { id: probe }
     SignalSpy { id: changedSpy; signalName: "changed" }
 
     function startBoard(disabledIds) {
@@ -216,6 +217,19 @@ TestCase {
         compare(openedAtChange, [false], "the sheet was closing before the controller changed");
         closedSpy.wait();
         compare(board.calls("store.writeText(ondrel_channels_json").length, 1);
+    }
+
+    // Assistive technology finds a row by its label and picks with the press action.
+    function test_pick_through_accessibility() {
+        startBoard();
+        const before = channelSounds();
+        openSheet();
+        compare(probe.name(part("searchField")), "Search\u2026");
+        const row = rowFor("cave_drip");
+        compare(probe.name(row), "Cave drip");
+        verify(probe.press(row));
+        closedSpy.wait();
+        compare(channelSounds(), before.concat(["cave_drip"]));
     }
 
     function test_pick_changes_the_channel_sound() {
