@@ -4,6 +4,7 @@
 #include "fake_platform.h"
 #include "json_text.h"
 #include "ondrel_controller.h"
+#include "qstring_printer.h"
 #include "saved_settings.h"
 
 #include <QJsonArray>
@@ -11,11 +12,6 @@
 #include <QJsonObject>
 #include <QObject>
 #include <gtest/gtest.h>
-#include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace velkin::testing_support {
 

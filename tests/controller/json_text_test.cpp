@@ -1,4 +1,5 @@
 #include "json_text.h"
+#include "qstring_printer.h"
 #include "saved_settings.h"
 
 #include <QJsonArray>

@@ -3,6 +3,7 @@
 #include "await_task.h"
 #include "file_preferences_store.h"
 #include "preferences_file.h"
+#include "qstring_printer.h"
 
 #include <QDir>
 #include <QFile>
