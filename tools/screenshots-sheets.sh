@@ -29,11 +29,12 @@ xvfb_pid=$!
 export DISPLAY=:$display
 for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
 
-# A board with three sounds switched off, so the library shows both switch states.
+# Three sounds switched off near the top of the list, so the library shows both switch
+# states on its first screen.
 export XDG_CONFIG_HOME=$work/config
 mkdir -p "$XDG_CONFIG_HOME/velkin-mixer"
 cat > "$XDG_CONFIG_HOME/velkin-mixer/preferences.json" <<'JSON'
-{"ondrel_disabled_sound_ids_json": "[\"fire\",\"steam\",\"thunder\"]"}
+{"ondrel_disabled_sound_ids_json": "[\"ocean_calm\",\"rain\",\"wind_gust\"]"}
 JSON
 chmod 600 "$XDG_CONFIG_HOME/velkin-mixer/preferences.json"
 

@@ -64,3 +64,6 @@ for index in 0 1 2 3; do
         wind:0.8 ocean_calm:0.35 rain:0.6 fire:0.5 birds:0.45
     shoot "theme-${themes[$index]}" "$scratch/theme-$index"
 done
+
+# The sound picker and the sound library have a script of their own.
+bash tools/screenshots-sheets.sh "$build" "$out"
