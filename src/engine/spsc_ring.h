@@ -27,9 +27,10 @@ template <typename T> class SpscRing {
         const std::size_t tail = tail_.load(std::memory_order_relaxed);
         const std::size_t head = head_.load(std::memory_order_acquire);
         const std::size_t n = std::min(count, freeFrom(head, tail));
-        for (std::size_t i = 0; i < n; ++i) {
-            storage_[(tail + i) % slots_] = values[i];
-        }
+        // At most two contiguous runs: up to the end of the storage, then from its start.
+        const std::size_t first = std::min(n, slots_ - tail);
+        std::copy(values, values + first, storage_.get() + tail);
+        std::copy(values + first, values + n, storage_.get());
         tail_.store((tail + n) % slots_, std::memory_order_release);
         return n;
     }
@@ -46,9 +47,9 @@ template <typename T> class SpscRing {
         const std::size_t head = head_.load(std::memory_order_relaxed);
         const std::size_t tail = tail_.load(std::memory_order_acquire);
         const std::size_t n = std::min(count, usedFrom(head, tail));
-        for (std::size_t i = 0; i < n; ++i) {
-            values[i] = storage_[(head + i) % slots_];
-        }
+        const std::size_t first = std::min(n, slots_ - head);
+        std::copy(storage_.get() + head, storage_.get() + head + first, values);
+        std::copy(storage_.get(), storage_.get() + (n - first), values + first);
         head_.store((head + n) % slots_, std::memory_order_release);
         return n;
     }
