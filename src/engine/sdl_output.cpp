@@ -3,6 +3,7 @@
 #include "audio_engine.h"
 
 #include <SDL.h>
+#include <algorithm>
 
 namespace velkin::engine {
 
@@ -13,7 +14,10 @@ constexpr Uint16 kBufferFrames = 1024;
 constexpr auto kBusyTick = std::chrono::milliseconds(50);
 // Only for collecting what the audio thread dropped before the device closed.
 constexpr auto kIdleTick = std::chrono::milliseconds(500);
-constexpr auto kRetryInterval = std::chrono::seconds(3);
+// Retries of the real driver back off: on a machine with no sound device each attempt may
+// make the system's audio library complain on stderr.
+constexpr auto kFirstRetry = std::chrono::seconds(3);
+constexpr auto kLongestRetry = std::chrono::seconds(60);
 } // namespace
 
 void requestMusicStreamRole() {
@@ -113,16 +117,18 @@ void SdlOutput::openFallback() {
     }
     driverUp_ = true;
     onFallback_ = openDevice();
-    nextRetry_ = std::chrono::steady_clock::now() + kRetryInterval;
+    nextRetry_ = std::chrono::steady_clock::now() + retryInterval_;
 }
 
 void SdlOutput::retryPreferred() {
-    nextRetry_ = std::chrono::steady_clock::now() + kRetryInterval;
     closeDevice();
     shutDownDriver();
-    if (!openPreferred()) {
-        openFallback();
+    if (openPreferred()) {
+        retryInterval_ = kFirstRetry;
+        return;
     }
+    retryInterval_ = std::min<std::chrono::seconds>(retryInterval_ * 2, kLongestRetry);
+    openFallback();
 }
 
 bool SdlOutput::openDevice() {

@@ -53,6 +53,7 @@ class SdlOutput {
     std::uint32_t device_ = 0;
     bool driverUp_ = false;
     std::chrono::steady_clock::time_point nextRetry_{};
+    std::chrono::seconds retryInterval_{3};
     std::atomic<bool> deviceOpen_{false};
     std::atomic<bool> onFallback_{false};
     std::atomic<int> opens_{0};
