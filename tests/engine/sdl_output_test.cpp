@@ -88,6 +88,25 @@ TEST_F(SdlOutputTest, PlaysIntoTheDeviceOnlyWhileSomethingIsAudible) {
     EXPECT_EQ(output.opens(), 2);
 }
 
+TEST_F(SdlOutputTest, ALostDeviceIsOpenedAgainAndPlaybackGoesOn) {
+    // The disk driver drops its device when a write fails, as a real one does when it is
+    // unplugged; /dev/full makes every write fail.
+    const std::string capture = dir_.file("capture.raw");
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", "/dev/full", 1);
+    AudioEngine engine;
+    SdlOutput output(engine);
+    engine.addVoice(engine.load(tone_), 1.0f, true);
+    ASSERT_TRUE(eventually([&] { return output.opens() >= 3; }));
+    // The "device" comes back: the next reopen writes to a real file again. (The variable
+    // already exists, so glibc swaps its value in place for the reader thread.)
+    setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
+    ASSERT_TRUE(eventually([&] { return sizeOf(capture) > 48000 * 8 / 4; }));
+    EXPECT_GT(loudestCaptured(capture), 0.3f) << "the same voice plays on";
+    EXPECT_EQ(engine.liveVoices(), 1u);
+    EXPECT_FALSE(output.onFallbackDriver());
+}
+
 TEST_F(SdlOutputTest, FallsBackToTheSilentDriverWhenNoDeviceOpensAndKeepsPlaying) {
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     AudioEngine engine;
