@@ -530,9 +530,13 @@ def run_isolated(binary, name, keep=False, timeout=240):
     command = ["dbus-run-session", "--", sys.executable, runner, "--binary", binary, "--inside",
                name] + (["--keep"] if keep else [])
     started = time.monotonic()
+    # The accessibility bus keeps its socket under XDG_RUNTIME_DIR (else one per user, in
+    # ~/.cache): a private one keeps sessions that run side by side apart.
+    runtime = tempfile.mkdtemp(prefix="velkin-e2e-runtime-")
+    env = dict(os.environ, XDG_RUNTIME_DIR=runtime)
     # Its own process group, so a scenario that hangs is ended with everything it started.
     process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                               text=True, start_new_session=True)
+                               text=True, start_new_session=True, env=env)
     try:
         output, _ = process.communicate(timeout=timeout)
         passed = process.returncode == 0
@@ -541,6 +545,7 @@ def run_isolated(binary, name, keep=False, timeout=240):
         output, _ = process.communicate()
         output += f"\nscenario {name} timed out after {timeout} s"
         passed = False
+    shutil.rmtree(runtime, ignore_errors=True)
     lines = [line for line in output.splitlines() if not _bus_noise(line)]
     return passed, time.monotonic() - started, "\n".join(lines)
 

@@ -52,9 +52,10 @@ def parse_channel_text(text, sounds_and_volumes):
 WINDOW_SIZE = (1300, 2700)
 
 
-def open_board(app):
+def open_board(app, enlarge=True):
     """The board of a started program, its window enlarged so that every list fits."""
-    app.resize(*WINDOW_SIZE)
+    if enlarge:
+        app.resize(*WINDOW_SIZE)
     return Board(Ui(app))
 
 
@@ -136,6 +137,7 @@ class _Sheet:
     named after their sounds. (Their count lines are plain text that assistive technology is
     not given, so the lists are read row by row.)"""
 
+
     search_name = None
 
     def __init__(self, ui):
@@ -147,30 +149,8 @@ class _Sheet:
         return sorted(nodes, key=lambda n: self.ui.centre(n)[1])
 
     def rows(self):
-        """Every row of the list, top to bottom, scrolling through it as a person would."""
-        seen = []
-        unchanged = 0
-        while unchanged < 2:
-            nodes = self._row_nodes()
-            names = [n.name for n in nodes]
-            new = [name for name in names if name not in seen]
-            seen.extend(new)
-            unchanged = unchanged + 1 if not new else 0
-            if not nodes:
-                break
-            self.ui.scroll(self._wheel_target(nodes), 5, 5)
-        self.scroll_to_top()
-        return seen
-
-    def _wheel_target(self, nodes):
-        """A row inside the window, for the mouse wheel to turn over."""
-        showing = [n for n in nodes if self.ui.showing(n)]
-        return (showing or nodes)[0]
-
-    def scroll_to_top(self):
-        nodes = self._row_nodes()
-        if nodes:
-            self.ui.scroll(self._wheel_target(nodes), 4, 30)
+        """Every row of the list, top to bottom (the enlarged window shows them all)."""
+        return [n.name for n in self._row_nodes()]
 
     def wait_rows(self, expected, timeout=20.0):
         seen = {}
@@ -189,15 +169,9 @@ class _Sheet:
         self.ui.type_into(self.field, text)
 
     def find_row(self, label):
-        """The row for label (rows outside the window are in the tree too, not showing)."""
-        for _ in range(12):
-            rows = [n for n in self._row_nodes() if n.name == label]
-            if rows:
-                return rows[0]
-            nodes = self._row_nodes()
-            check(nodes, f"the list shows no rows while looking for {label!r}")
-            self.ui.scroll(self._wheel_target(nodes), 5, 5)
-        raise Failure(f"no row {label!r} after scrolling; rows seen: {self.rows()}")
+        rows = [n for n in self._row_nodes() if n.name == label]
+        check(rows, f"no row {label!r}; the list holds {self.rows()}")
+        return rows[0]
 
 
 class Picker(_Sheet):
@@ -217,12 +191,9 @@ class Library(_Sheet):
     search_name = LIBRARY_SEARCH
 
     def switch(self, label):
-        for _ in range(12):
-            found = self.ui.all(label, "check box", showing_only=False)
-            if found:
-                return found[0]
-            self.ui.scroll(self._wheel_target(self._row_nodes()), 5, 5)
-        raise Failure(f"no switch {label!r} in the library")
+        found = self.ui.all(label, "check box", showing_only=False)
+        check(found, f"no switch {label!r} in the library")
+        return found[0]
 
     def set_enabled(self, label, enabled):
         node = self.switch(label)

@@ -9,6 +9,7 @@ Must run under /usr/bin/python3 (Debian's, which has pyatspi).
 
 import argparse
 import os
+import subprocess
 import sys
 import traceback
 
@@ -18,8 +19,17 @@ import scenarios  # noqa: E402  (registers every scenario)
 from driver import run_isolated  # noqa: E402
 
 
+def start_accessibility_bus():
+    """Starts the session's accessibility bus before anyone uses it: the program and this
+    driver asking for it at the same moment can leave one of them without it."""
+    subprocess.run(["dbus-send", "--session", "--print-reply", "--reply-timeout=60000",
+                    "--dest=org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus.GetAddress"],
+                   stdout=subprocess.DEVNULL, timeout=90)
+
+
 def run_inside(binary, name, keep):
     scenario = scenarios.REGISTRY[name]
+    start_accessibility_bus()
     try:
         scenario(binary, keep)
     except Exception:

@@ -5,7 +5,7 @@ import os
 import shutil
 import time
 
-from driver import Failure, Sandbox, Ui, check
+from driver import Failure, Sandbox, check
 from mixer import SEEDED_LABELS, open_board
 from scenarios import scenario
 from scenarios.preferences import channel, channels, store

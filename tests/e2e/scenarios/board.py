@@ -2,7 +2,7 @@
 
 import time
 
-from driver import Sandbox, Ui, check, rms, wait_for
+from driver import Sandbox, check, rms, wait_for
 from mixer import LABELS, SEEDED_LABELS, open_board, channel_text, parse_channel_text
 from scenarios import scenario
 

@@ -10,7 +10,7 @@ import os
 import re
 from dataclasses import dataclass, field
 
-from driver import Failure, Sandbox, Ui, check, rms, run_isolated, wait_for
+from driver import Failure, Sandbox, check, rms, run_isolated, wait_for
 from mixer import LABEL, LABELS, SEEDED_LABELS, open_board
 from scenarios import REGISTRY, scenario
 
@@ -64,7 +64,7 @@ def bad_board(name, text):
 
 deep = "[" * 5000 + "]" * 5000
 SOUND_IDS = list(LABEL)
-huge_board = channels(*[channel(SOUND_IDS[i % 21], 0.0, cid=f"{i:08d}-0000-4000-8000-000000000000")
+huge_board_text = channels(*[channel(SOUND_IDS[i % 21], 0.0, cid=f"{i:08d}-0000-4000-8000-000000000000")
                         for i in range(5000)])
 
 CASES = [
@@ -137,8 +137,6 @@ CASES = [
          labels=["Steam", "Forest"]),
     Case("board_long_id", store(**{CHANNELS: channels(channel("steam", 0.0, cid="x" * 100000))}),
          labels=["Steam"]),
-    Case("board_5000_channels", store(**{CHANNELS: huge_board}), labels=None,
-         window_timeout=180.0),
     Case("unknown_keys", store(other_program_setting=True, ondrel_colour_json="[]")),
     # Switched-off lists: what survives of them.
     Case("disabled_partial", store(**{DISABLED: '["rain",3,"fire"]'}), picker_off=["Rain"]),
@@ -174,7 +172,7 @@ def check_case(case, sandbox, app):
                  lambda: case.reports in app.stderr(), 5.0)
     if case.labels is None:
         return
-    board = open_board(app)
+    board = open_board(app, enlarge=case.picker_off is not None)
     board.wait_labels(case.labels)
     check(board.theme_name() == case.theme, f"theme {board.theme_name()}, not {case.theme}")
     if case.picker_off is not None:
@@ -216,3 +214,11 @@ def bad_preferences(binary, keep):
             failed.append(name)
     if failed:
         raise Failure(f"{len(failed)} of {len(names)} preference files went wrong: {failed}")
+
+
+@scenario
+def huge_board(binary, keep):
+    """A saved board of 5,000 channels starts like any other (slowly: each player is set up
+    before the next)."""
+    run_case(Case("board_5000_channels", store(**{CHANNELS: huge_board_text}), labels=None,
+                  window_timeout=180.0), binary, keep)

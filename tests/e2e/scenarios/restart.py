@@ -1,8 +1,6 @@
 """Quitting and starting again brings back the board, the theme and the switched-off sounds."""
 
-import time
-
-from driver import Sandbox, Ui, check, rms, wait_for
+from driver import Sandbox, check, wait_for
 from mixer import LABELS, SEEDED_LABELS, open_board, channel_text, parse_channel_text
 from scenarios import scenario
 

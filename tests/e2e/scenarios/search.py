@@ -1,6 +1,6 @@
 """Typing into the two search fields: what each lists for a query, and what it forgets."""
 
-from driver import Failure, Sandbox, Ui, check, wait_for
+from driver import Failure, Sandbox
 from mixer import LABELS, SEEDED_LABELS, open_board
 from scenarios import scenario
 
