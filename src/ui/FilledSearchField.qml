@@ -34,18 +34,6 @@ T.TextField {
             size: 24
             color: Theme.onSurfaceVariant
         }
-
-        // The focus indicator of a filled field: a bar under the text, no outline around it.
-        Rectangle {
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.bottom: parent.bottom
-            anchors.leftMargin: parent.radius / 2
-            anchors.rightMargin: parent.radius / 2
-            height: 2
-            color: Theme.primary
-            visible: field.activeFocus
-        }
     }
 
     // The placeholder of the templates is drawn by the style; ours sits where the text goes.
