@@ -64,8 +64,11 @@ def bad_board(name, text):
 
 deep = "[" * 5000 + "]" * 5000
 SOUND_IDS = list(LABEL)
-huge_board_text = channels(*[channel(SOUND_IDS[i % 21], 0.0, cid=f"{i:08d}-0000-4000-8000-000000000000")
-                        for i in range(5000)])
+
+
+def board_of(count):
+    return channels(*[channel(SOUND_IDS[i % 21], 0.0, cid=f"{i:08d}-0000-4000-8000-000000000000")
+                      for i in range(count)])
 
 CASES = [
     # Files that cannot be parsed: moved aside, the board seeded.
@@ -217,8 +220,9 @@ def bad_preferences(binary, keep):
 
 
 @scenario
-def huge_board(binary, keep):
-    """A saved board of 5,000 channels starts like any other (slowly: each player is set up
-    before the next)."""
-    run_case(Case("board_5000_channels", store(**{CHANNELS: huge_board_text}), labels=None,
-                  window_timeout=180.0), binary, keep)
+def large_boards(binary, keep):
+    """Saved boards of 65 and of 5,000 channels start like any other (slowly: each player is
+    set up before the next)."""
+    for count in (65, 5000):
+        run_case(Case(f"board_{count}_channels", store(**{CHANNELS: board_of(count)}),
+                      labels=None, window_timeout=180.0), binary, keep)
