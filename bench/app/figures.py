@@ -24,18 +24,18 @@ SOUNDS = ["wind", "ocean", "rain", "thunder", "fire", "forest", "birds"]
 TICKS = os.sysconf("SC_CLK_TCK")
 
 
-def board(volume):
+def board(volume, sounds=SOUNDS):
     channels = [{"id": f"{i:08d}-0000-4000-8000-000000000000", "soundId": s, "volume": volume}
-                for i, s in enumerate(SOUNDS)]
+                for i, s in enumerate(sounds)]
     return {"ondrel_theme_index": 0,
             "ondrel_channels_json": json.dumps(channels, separators=(",", ":"))}
 
 
-def config_with(folder, volume):
+def config_with(folder, volume, sounds=SOUNDS):
     config = tempfile.mkdtemp(dir=folder)
     os.makedirs(os.path.join(config, "velkin-mixer"))
     with open(os.path.join(config, "velkin-mixer", "preferences.json"), "w") as f:
-        json.dump(board(volume), f, separators=(",", ":"))
+        json.dump(board(volume, sounds), f, separators=(",", ":"))
     return config
 
 
@@ -51,10 +51,10 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / TICKS  # utime + stime
 
 
-def first_frame(binary, display, folder, volume):
+def first_frame(binary, display, folder, volume, sounds=SOUNDS):
     """Seconds from exec to the window being mapped (xdotool, polled every 5 ms) and to the
     first frame the scene graph reports as rendered (its own render-timing log line)."""
-    config = config_with(folder, volume)
+    config = config_with(folder, volume, sounds)
     env = {"QSG_RENDER_TIMING": "1", "QT_LOGGING_RULES": "qt.scenegraph.time.renderloop=true"}
     app = App(binary, display, config, folder, audio_driver="dummy", extra_env=env)
     mapped = None
@@ -71,8 +71,8 @@ def first_frame(binary, display, folder, volume):
     return mapped, frame
 
 
-def steady(binary, display, folder, volume, seconds):
-    config = config_with(folder, volume)
+def steady(binary, display, folder, volume, seconds, sounds=SOUNDS):
+    config = config_with(folder, volume, sounds)
     app = App(binary, display, config, folder, audio_driver="disk", audio_path=os.devnull)
     app.wait_window()
     time.sleep(3)  # let start-up work finish before measuring
@@ -129,9 +129,15 @@ def main():
               f"{statistics.median(frames) * 1000:.0f} ms "
               f"(all: {', '.join(f'{f * 1000:.0f}' for f in frames)})" if frames else
               "start to first frame rendered: no render-timing line seen")
-        for label, volume in (("7 playing at 0.2", 0.2), ("7 silent", 0.0)):
+        empty = [first_frame(binary, x.display, folder, 0.0, []) for _ in range(args.runs)]
+        empty_frames = [f for _, f in empty if f is not None]
+        if empty_frames:
+            print(f"for comparison, start to first frame with an empty board (median of "
+                  f"{len(empty_frames)}): {statistics.median(empty_frames) * 1000:.0f} ms")
+        for label, volume, sounds in (("7 playing at 0.2", 0.2, SOUNDS),
+                                      ("7 silent", 0.0, SOUNDS), ("empty board", 0.0, [])):
             rss, rss_after, threads, share = steady(binary, x.display, folder, volume,
-                                                    args.cpu_seconds)
+                                                    args.cpu_seconds, sounds)
             print(f"{label}: resident {rss:.1f} MB (after {args.cpu_seconds:.0f} s: "
                   f"{rss_after:.1f} MB), {threads} threads, CPU {share * 100:.2f} % of one core "
                   f"over {args.cpu_seconds:.0f} s")
