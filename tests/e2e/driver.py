@@ -545,6 +545,10 @@ def run_isolated(binary, name, keep=False, timeout=240):
         output, _ = process.communicate()
         output += f"\nscenario {name} timed out after {timeout} s"
         passed = False
+    try:  # whatever a scenario that died abruptly left behind (its X server, the program)
+        os.killpg(process.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
     shutil.rmtree(runtime, ignore_errors=True)
     lines = [line for line in output.splitlines() if not _bus_noise(line)]
     return passed, time.monotonic() - started, "\n".join(lines)

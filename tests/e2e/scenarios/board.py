@@ -162,3 +162,33 @@ def library_switches(binary, keep):
         library.search("")
         wait_for("Birdsong loop switched on",
                  lambda: board.ui.checked(library.switch("Birdsong loop")))
+
+
+@scenario
+def change_sound(binary, keep):
+    """A strip's sound button gives that channel another sound and adds none; picking the sound
+    it already has changes nothing."""
+    with Sandbox(binary, keep) as sandbox:
+        app, board = start_board(sandbox)
+        board.wait_labels(SEEDED_LABELS)
+        board.set_volume(1, 0.5)  # ocean, so that the board is saved and its ids known
+        volumes = ["0.0", "0.5", "0.0", "0.0", "0.0", "0.0", "0.0"]
+        wait_for("the board to be saved", lambda: sandbox.store.exists() and '"volume":0.5'
+                 in sandbox.store.read().get("ondrel_channels_json", ""))
+        ids = parse_channel_text(sandbox.store.read()["ondrel_channels_json"],
+                                 list(zip(SEEDED_SOUNDS, volumes)))
+        sounds = list(SEEDED_SOUNDS)
+
+        board.open_picker(1).pick("Cave drip")
+        sounds[1] = "cave_drip"
+        board.wait_labels(["Wind", "Cave drip"] + SEEDED_LABELS[2:])
+        sandbox.store.wait_value("ondrel_channels_json",
+                                 channel_text(list(zip(ids, sounds, volumes))))
+        check(board.ui.value(board.sliders()[1]) == 0.5, "changing the sound moved the slider")
+        app.wait_sound(app.audio_bytes())  # the channel goes on playing with its new sound
+
+        before = sandbox.store.read_raw()
+        board.open_picker(1).pick("Cave drip")
+        time.sleep(0.5)  # nothing is to happen, so there is nothing to wait for
+        board.wait_labels(["Wind", "Cave drip"] + SEEDED_LABELS[2:])
+        check(sandbox.store.read_raw() == before, "picking the channel's own sound saved")
