@@ -47,6 +47,8 @@ class AudioEngine {
     // Frees what the audio thread has let go of. Never on the audio thread.
     void collectDropped();
     bool needsRendering() const { return mixer_.needsRendering(); }
+    // Only while the device is closed; see Mixer::settleWithoutRendering.
+    void settleWithoutRendering() noexcept { mixer_.settleWithoutRendering(); }
     void render(float* stereo, std::size_t frames) noexcept { mixer_.render(stereo, frames); }
 
     // Decoded clips plus what every streamed voice owns.

@@ -62,7 +62,6 @@ void Mixer::setPlaying(Voice* voice, bool playing) {
 }
 
 void Mixer::remove(Voice* voice) {
-    pendingRemovals_.fetch_add(1, std::memory_order_acq_rel);
     voice->removeRequested_.store(true, std::memory_order_release);
     updateWanted(voice);
 }
@@ -83,15 +82,23 @@ std::vector<std::unique_ptr<Voice>> Mixer::takeDropped() {
     while (dropped_.pop(voice)) {
         result.emplace_back(voice);
         live_.fetch_sub(1, std::memory_order_acq_rel);
-        pendingRemovals_.fetch_sub(1, std::memory_order_acq_rel);
     }
     return result;
 }
 
 bool Mixer::needsRendering() const {
-    return wanted_.load(std::memory_order_acquire) > 0 ||
-           pendingRemovals_.load(std::memory_order_acquire) > 0 || !added_.empty() ||
-           audible_.load(std::memory_order_acquire);
+    return wanted_.load(std::memory_order_acquire) > 0 || audible_.load(std::memory_order_acquire);
+}
+
+void Mixer::settleWithoutRendering() noexcept {
+    acceptNewVoices();
+    for (Voice* voice : voices_) {
+        // Nothing is heard while the device is closed, so a removed voice needs no fade.
+        if (voice->removeRequested_.load(std::memory_order_acquire)) {
+            voice->fade_.jumpTo(0.0f);
+        }
+    }
+    releaseFinishedVoices();
 }
 
 void Mixer::acceptNewVoices() noexcept {

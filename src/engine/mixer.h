@@ -68,9 +68,13 @@ class Mixer {
 
     // Collector side: voices the audio thread has let go of.
     std::vector<std::unique_ptr<Voice>> takeDropped();
-    // Whether rendering would change anything: a voice wants to be heard, is still fading,
-    // or is waiting to be added or let go of. False means the device may sleep.
+    // Whether rendering would change anything audible: a voice wants to be heard or is
+    // still fading. False means the device may sleep.
     bool needsRendering() const;
+    // Only while no audio thread renders (the device is closed): takes in added voices and
+    // lets go of removed ones, as a render would, so that adding or removing a silent voice
+    // never has to wake the device.
+    void settleWithoutRendering() noexcept;
     std::size_t liveVoices() const { return live_.load(std::memory_order_acquire); }
 
     // Audio thread.
@@ -92,7 +96,6 @@ class Mixer {
     SpscRing<Voice*> dropped_;
     std::atomic<std::size_t> live_{0};
     std::atomic<int> wanted_{0};
-    std::atomic<int> pendingRemovals_{0};
     std::atomic<bool> audible_{false};
     // Audio thread only.
     std::vector<Voice*> voices_;

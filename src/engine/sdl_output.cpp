@@ -82,6 +82,9 @@ void SdlOutput::service() {
     if (!engine_.needsRendering()) {
         // A paused SDL device still wakes up to play silence; a closed one costs nothing.
         closeDevice();
+        // With no audio thread left, this thread takes in and lets go of silent voices.
+        engine_.settleWithoutRendering();
+        engine_.collectDropped();
         if (onFallback_) {
             // Next time, try the real driver first.
             shutDownDriver();

@@ -150,7 +150,7 @@ TEST(Idle, NeedsRenderingOnlyWhileSomethingCanBeHeard) {
     Mixer mixer;
     EXPECT_FALSE(mixer.needsRendering());
     Voice* voice = mixer.add(testing::constant(kLevel), 1.0f, false);
-    EXPECT_TRUE(mixer.needsRendering()) << "waiting to be taken in";
+    EXPECT_FALSE(mixer.needsRendering()) << "a paused voice is silent before it is taken in";
     render(mixer, 64);
     EXPECT_FALSE(mixer.needsRendering()) << "paused";
     mixer.setPlaying(voice, true);
@@ -166,6 +166,32 @@ TEST(Idle, NeedsRenderingOnlyWhileSomethingCanBeHeard) {
     mixer.setPlaying(voice, false);
     render(mixer, kFadeFrames);
     EXPECT_FALSE(mixer.needsRendering());
+}
+
+TEST(Idle, SilentVoicesComeAndGoWithoutRendering) {
+    Mixer mixer;
+    Voice* paused = mixer.add(testing::constant(kLevel), 1.0f, false);
+    Voice* mutedPlaying = mixer.add(testing::constant(kLevel), 0.0f, true);
+    EXPECT_FALSE(mixer.needsRendering());
+    mixer.settleWithoutRendering();
+    EXPECT_EQ(mixer.liveVoices(), 2u);
+    mixer.remove(paused);
+    mixer.remove(mutedPlaying);
+    EXPECT_FALSE(mixer.needsRendering()) << "removing silent voices is silent";
+    mixer.settleWithoutRendering();
+    EXPECT_EQ(mixer.takeDropped().size(), 2u);
+    EXPECT_EQ(mixer.liveVoices(), 0u);
+
+    // A voice taken in while the device slept plays from its start once heard.
+    Voice* later = mixer.add(std::make_unique<testing::SineSource>(0.5f, 0.01), 1.0f, false);
+    mixer.settleWithoutRendering();
+    mixer.setPlaying(later, true);
+    EXPECT_TRUE(mixer.needsRendering());
+    const std::vector<float> out = render(mixer, kFadeFrames + 100);
+    testing::SineSource reference(0.5f, 0.01);
+    std::vector<float> expected(2 * (kFadeFrames + 100));
+    reference.read(expected.data(), kFadeFrames + 100);
+    EXPECT_NEAR(out[2 * (kFadeFrames + 50)], expected[2 * (kFadeFrames + 50)], 1e-6f);
 }
 
 TEST(Pause, AResumedVoiceGoesOnFromWhereItPaused) {

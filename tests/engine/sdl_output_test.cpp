@@ -69,6 +69,17 @@ TEST_F(SdlOutputTest, PlaysIntoTheDeviceOnlyWhileSomethingIsAudible) {
     EXPECT_FALSE(output.deviceOpen()) << "opened on first need only";
     EXPECT_FALSE(std::filesystem::exists(capture));
 
+    // A board of silent channels comes and goes without ever opening the device.
+    Voice* silent = engine.addVoice(engine.load(tone_), 1.0f, false);
+    Voice* muted = engine.addVoice(engine.load(tone_), 0.0f, true);
+    std::this_thread::sleep_for(700ms);
+    engine.removeVoice(muted);
+    ASSERT_TRUE(eventually([&] { return engine.liveVoices() == 1u; }));
+    engine.removeVoice(silent);
+    ASSERT_TRUE(eventually([&] { return engine.liveVoices() == 0u; }));
+    EXPECT_EQ(output.opens(), 0);
+    EXPECT_FALSE(std::filesystem::exists(capture));
+
     Voice* voice = engine.addVoice(engine.load(tone_), 1.0f, true);
     ASSERT_TRUE(eventually([&] { return sizeOf(capture) > 48000 * 8 / 4; }));
     EXPECT_TRUE(output.deviceOpen());
