@@ -15,7 +15,9 @@ namespace velkin::engine {
 
 struct MixerConfig {
     int sampleRate = 48000;
-    std::size_t maxVoices = 64;
+    // Every board channel holds a voice, and a restored board may be very large; a slot costs
+    // a few pointers, so room for far more than anyone builds is cheap.
+    std::size_t maxVoices = 8192;
     // Every gain change glides over this long, from wherever the gain is.
     float gainRampSeconds = 0.015f;
     // Play, pause and removal fade in or out over this long.
