@@ -15,6 +15,7 @@ set(BOARD_QML_FILES
 set(BOARD_SOURCES
     theme.h theme.cpp theme_roles.cpp
     controller_type.h
+    catalog_text.h
     board_model.h board_model.cpp
     controller_owner.h controller_owner.cpp
 )

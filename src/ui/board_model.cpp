@@ -1,32 +1,13 @@
 #include "board_model.h"
 
 #include "asset_locator.h"
+#include "catalog_text.h"
 #include "failure.h"
 #include "sound_catalog.h"
 
 #include <algorithm>
 
 namespace velkin {
-
-namespace {
-
-QString toQString(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-QString styleName(GlyphStyle style) {
-    switch (style) {
-    case GlyphStyle::Outlined:
-        return QStringLiteral("outlined");
-    case GlyphStyle::Vector:
-        return QStringLiteral("vector");
-    case GlyphStyle::Filled:
-        break;
-    }
-    return QStringLiteral("filled");
-}
-
-} // namespace
 
 BoardModel::BoardModel(QObject* parent) : QAbstractListModel(parent) {}
 
@@ -72,7 +53,7 @@ QVariant BoardModel::data(const QModelIndex& index, int role) const {
     case IconNameRole:
         return toQString(preset.icon.name);
     case IconStyleRole:
-        return styleName(preset.icon.style);
+        return glyphStyleName(preset.icon.style);
     case VolumeRole:
         return row.volume;
     default:

@@ -1,5 +1,6 @@
 #include "library_model.h"
 
+#include "catalog_text.h"
 #include "failure.h"
 
 namespace velkin {

@@ -1,26 +1,10 @@
 #include "preset_list_model.h"
 
+#include "catalog_text.h"
+
 #include <algorithm>
 
 namespace velkin {
-
-QString toQString(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-namespace {
-QString styleName(GlyphStyle style) {
-    switch (style) {
-    case GlyphStyle::Outlined:
-        return QStringLiteral("outlined");
-    case GlyphStyle::Vector:
-        return QStringLiteral("vector");
-    case GlyphStyle::Filled:
-        break;
-    }
-    return QStringLiteral("filled");
-}
-} // namespace
 
 PresetListModel::PresetListModel(QObject* parent) : QAbstractListModel(parent) {}
 
@@ -79,7 +63,7 @@ QVariant PresetListModel::data(const QModelIndex& index, int role) const {
     case IconNameRole:
         return toQString(preset.icon.name);
     case IconStyleRole:
-        return styleName(preset.icon.style);
+        return glyphStyleName(preset.icon.style);
     case EnabledRole:
         return _controller != nullptr && _controller->isSoundEnabled(toQString(preset.id));
     default:

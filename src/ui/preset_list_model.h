@@ -72,6 +72,4 @@ class PresetListModel : public QAbstractListModel {
     Rows _rows;
 };
 
-QString toQString(std::string_view text);
-
 } // namespace velkin
