@@ -1,0 +1,117 @@
+#include "memory_watch.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <malloc.h>
+#include <sstream>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's own count; this compiler ships no header declaring it.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+namespace velkin {
+
+namespace {
+
+constexpr std::size_t mebibyte = 1024 * 1024;
+constexpr std::size_t heapMarginBytes = 8 * mebibyte;
+constexpr double heapMarginRatio = 0.10;
+constexpr std::size_t rssMarginBytes = 48 * mebibyte;
+
+std::string mib(std::size_t bytes) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f MiB", static_cast<double>(bytes) / mebibyte);
+    return text;
+}
+
+std::size_t heapOutsideEngine(const MemorySample& sample) {
+    return sample.heapBytes > sample.engineBytes ? sample.heapBytes - sample.engineBytes : 0;
+}
+
+void checkEngineBounds(const std::vector<MemorySample>& samples, std::vector<std::string>& out) {
+    for (const MemorySample& sample : samples) {
+        if (sample.engineBytes > sample.engineBound)
+            out.push_back("engine holds " + mib(sample.engineBytes) + " at " +
+                          std::to_string(sample.seconds) + " s, more than the board's " +
+                          mib(sample.engineBound));
+    }
+}
+
+void checkHeap(const std::vector<MemorySample>& after, std::vector<std::string>& out) {
+    const std::size_t half = std::max<std::size_t>(1, after.size() / 2);
+    std::size_t peak = 0;
+    for (std::size_t i = 0; i < half; ++i)
+        peak = std::max(peak, heapOutsideEngine(after[i]));
+    const auto limit = static_cast<std::size_t>(peak * (1 + heapMarginRatio)) + heapMarginBytes;
+    const std::size_t last = heapOutsideEngine(after.back());
+    if (last > limit)
+        out.push_back("heap outside the engine grew to " + mib(last) + ", above " + mib(limit));
+}
+
+void checkResidentSet(const std::vector<MemorySample>& after, std::vector<std::string>& out) {
+    std::size_t largestEngine = 0;
+    for (const MemorySample& sample : after)
+        largestEngine = std::max(largestEngine, sample.engineBytes);
+    const std::size_t limit = after.front().rssBytes + largestEngine + rssMarginBytes;
+    if (after.back().rssBytes > limit)
+        out.push_back("resident set grew to " + mib(after.back().rssBytes) + ", above " +
+                      mib(limit));
+}
+
+} // namespace
+
+std::size_t residentSetBytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            std::istringstream fields(line.substr(6));
+            std::size_t kib = 0;
+            fields >> kib;
+            return kib * 1024;
+        }
+    }
+    return 0;
+}
+
+std::size_t heapInUseBytes() {
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfoInUseBytes();
+#endif
+}
+
+std::size_t mallinfoInUseBytes() {
+    return mallinfo2().uordblks;
+}
+
+std::string describe(const MemorySample& s) {
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "%6.0f s  channels %2zu  engine %10s (bound %10s)  heap %10s  "
+                  "mallinfo %10s  rss %10s",
+                  s.seconds, s.channels, mib(s.engineBytes).c_str(), mib(s.engineBound).c_str(),
+                  mib(s.heapBytes).c_str(), mib(s.mallinfoBytes).c_str(), mib(s.rssBytes).c_str());
+    return text;
+}
+
+std::vector<std::string> flatnessFailures(const std::vector<MemorySample>& samples,
+                                          double warmUpSeconds) {
+    std::vector<std::string> failures;
+    checkEngineBounds(samples, failures);
+    std::vector<MemorySample> after;
+    std::copy_if(samples.begin(), samples.end(), std::back_inserter(after),
+                 [&](const MemorySample& s) { return s.seconds >= warmUpSeconds; });
+    if (after.size() < 2) {
+        failures.push_back("too few samples after warm-up to judge");
+        return failures;
+    }
+    checkHeap(after, failures);
+    checkResidentSet(after, failures);
+    return failures;
+}
+
+} // namespace velkin

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "audio_engine.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace velkin {
+
+// Pulls the mix the way the output device and the housekeeping thread would, faster than
+// real time, and keeps the first sample that was not a finite value inside [-1, 1].
+class OfflineRenderer {
+  public:
+    static constexpr std::size_t blockFrames = 512;
+
+    explicit OfflineRenderer(engine::AudioEngine& engine);
+
+    // Renders at least `frames` frames, in whole device blocks.
+    void render(std::size_t frames);
+
+    std::size_t renderedFrames() const { return rendered_; }
+    double renderedSeconds() const;
+    // Empty while every sample so far was in range.
+    const std::string& firstBadSample() const { return firstBad_; }
+
+  private:
+    void checkBlock();
+
+    engine::AudioEngine& engine_;
+    std::vector<float> block_;
+    std::size_t rendered_ = 0;
+    std::string firstBad_;
+};
+
+} // namespace velkin

@@ -1,0 +1,142 @@
+// Ten minutes of a user at the board, rendered offline as fast as the machine allows: random
+// operations on the controller over the real preferences store and the real engine players
+// (playing short fixture loops in every asset format, so that loads do not set the pace),
+// with the mix pulled in device-sized blocks between them. Exits non-zero when a rendered
+// sample leaves [-1, 1] or is not a number, when an operation fails, or when memory keeps
+// growing once warmed up. Arguments (optional): seed, rendered seconds.
+
+#include "await_task.h"
+#include "engine_audio_player.h"
+#include "file_preferences_store.h"
+#include "fixture_assets.h"
+#include "memory_watch.h"
+#include "offline_render.h"
+#include "ondrel_controller.h"
+#include "sdl_audio_session.h"
+#include "soak_board.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <random>
+#include <string>
+
+using namespace velkin;
+
+namespace {
+
+constexpr std::uint32_t defaultSeed = 0x5eed50a4;
+constexpr double defaultRunSeconds = 600;
+constexpr double sampleEverySeconds = 30;
+constexpr double warmUpSeconds = 120;
+constexpr double shortestChunkSeconds = 0.010;
+constexpr double longestChunkSeconds = 0.200;
+
+struct SoakRig {
+    explicit SoakRig(const QString& assetBase)
+        : assetBaseDir(assetBase), players(assetBase, EngineAudioPlayerFactory::Output::None),
+          controller(Platform{sessions, stores, players}), renderer(players.engine()) {}
+
+    MemorySample sample() {
+        engine::AudioEngine& engine = players.engine();
+        MemorySample s;
+        s.seconds = renderer.renderedSeconds();
+        s.channels = controller.channels().size();
+        s.engineBytes = engine.memoryBytes();
+        s.engineBound = engineBoundFor(controller, assetBaseDir, engine.sampleRate());
+        s.rssBytes = residentSetBytes();
+        s.heapBytes = heapInUseBytes();
+        s.mallinfoBytes = mallinfoInUseBytes();
+        return s;
+    }
+
+    QString assetBaseDir;
+    SdlAudioSessionProvider sessions;
+    FilePreferencesStoreProvider stores;
+    EngineAudioPlayerFactory players;
+    OndrelController controller;
+    OfflineRenderer renderer;
+};
+
+std::size_t framesOf(double seconds, int sampleRate) {
+    return static_cast<std::size_t>(seconds * sampleRate);
+}
+
+int report(const std::vector<MemorySample>& samples, const std::string& badSample,
+           std::size_t operations) {
+    std::printf("%zu operations; memory every %.0f s of audio:\n", operations, sampleEverySeconds);
+    for (const MemorySample& s : samples)
+        std::printf("  %s\n", describe(s).c_str());
+    int status = 0;
+    if (!badSample.empty()) {
+        std::printf("FAIL: rendered %s\n", badSample.c_str());
+        status = 1;
+    }
+    for (const std::string& failure : flatnessFailures(samples, warmUpSeconds)) {
+        std::printf("FAIL: %s\n", failure.c_str());
+        status = 1;
+    }
+    return status;
+}
+
+int soak(std::uint32_t seed, double runSeconds) {
+    // The fixtures go beside the preferences, in the run's own temporary folder.
+    const QString assetBase = qEnvironmentVariable("XDG_CONFIG_HOME");
+    writeFixtureAssets(assetBase);
+    SoakRig rig(assetBase);
+    awaitTask(rig.controller.init());
+    SoakUser user(rig.controller, seed);
+    std::mt19937 chunks(seed ^ 0x9e3779b9u);
+    std::uniform_real_distribution<double> chunkSeconds(shortestChunkSeconds, longestChunkSeconds);
+    const int rate = rig.players.engine().sampleRate();
+    std::vector<MemorySample> samples{rig.sample()};
+    std::size_t operations = 0;
+    while (rig.renderer.renderedSeconds() < runSeconds) {
+        awaitTask(user.nextOperation());
+        ++operations;
+        rig.renderer.render(framesOf(chunkSeconds(chunks), rate));
+        if (rig.renderer.renderedSeconds() >= samples.size() * sampleEverySeconds)
+            samples.push_back(rig.sample());
+    }
+    rig.controller.dispose();
+    // Let the disposed voices fade out and be freed before the rig goes away.
+    rig.renderer.render(framesOf(longestChunkSeconds, rate));
+    return report(samples, rig.renderer.firstBadSample(), operations);
+}
+
+// On tmpfs when there is one: every operation waits for its save to be synced, and on a
+// disk that wait, not the program, would set the pace.
+QString configFolderTemplate() {
+    const QString memoryBacked = QStringLiteral("/dev/shm");
+    if (QFileInfo(memoryBacked).isDir() && QFileInfo(memoryBacked).isWritable())
+        return memoryBacked + QStringLiteral("/velkin-soak-XXXXXX");
+    return QDir::tempPath() + QStringLiteral("/velkin-soak-XXXXXX");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QTemporaryDir config(configFolderTemplate());
+    if (!config.isValid() || !qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit())) {
+        std::fprintf(stderr, "cannot make a temporary config folder\n");
+        return 2;
+    }
+    QCoreApplication app(argc, argv);
+    const std::uint32_t seed = argc > 1 ? std::stoul(argv[1]) : defaultSeed;
+    const double runSeconds = argc > 2 ? std::stod(argv[2]) : defaultRunSeconds;
+    const auto started = std::chrono::steady_clock::now();
+    int status = 0;
+    try {
+        status = soak(seed, runSeconds);
+    } catch (const std::exception& error) {
+        std::printf("FAIL: an operation failed: %s\n", error.what());
+        status = 1;
+    }
+    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - started;
+    std::printf("seed %u, %.0f s of audio in %.1f s wall time\n", seed, runSeconds, wall.count());
+    return status;
+}
