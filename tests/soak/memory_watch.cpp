@@ -16,7 +16,7 @@ namespace velkin {
 namespace {
 
 constexpr std::size_t mebibyte = 1024 * 1024;
-constexpr std::size_t heapMarginBytes = 8 * mebibyte;
+constexpr std::size_t heapMarginBytes = 2 * mebibyte;
 constexpr double heapMarginRatio = 0.10;
 constexpr std::size_t rssMarginBytes = 48 * mebibyte;
 
