@@ -120,6 +120,8 @@ QString configFolderTemplate() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The leak check ends the process without flushing stdio; the figures must get out first.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QTemporaryDir config(configFolderTemplate());
     if (!config.isValid() || !qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit())) {
         std::fprintf(stderr, "cannot make a temporary config folder\n");
