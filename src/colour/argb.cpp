@@ -45,7 +45,7 @@ double linearized(int component) {
     return std::pow((normalized + 0.055) / 1.055, 2.4) * 100.0;
 }
 
-int delinearized(double linear) {
+double trueDelinearized(double linear) {
     const double normalized = linear / 100.0;
     double encoded = 0.0;
     if (normalized <= 0.0031308) {
@@ -53,7 +53,11 @@ int delinearized(double linear) {
     } else {
         encoded = 1.055 * std::pow(normalized, 1.0 / 2.4) - 0.055;
     }
-    const double rounded = std::round(encoded * 255.0);
+    return encoded * 255.0;
+}
+
+int delinearized(double linear) {
+    const double rounded = std::round(trueDelinearized(linear));
     if (std::isnan(rounded)) {
         return 0; // what the reference's bit masking makes of NaN
     }

@@ -27,6 +27,8 @@ constexpr Argb argbFromRgb(int red, int green, int blue) {
 // An 8-bit channel to linear light on a 0..100 scale, and back (rounded, clamped).
 double linearized(int component);
 int delinearized(double linear);
+// Like delinearized(), without rounding or clamping: the 8-bit code as a real number.
+double trueDelinearized(double linear);
 
 Argb argbFromLinrgb(const Vec3& linrgb);
 Argb argbFromXyz(double x, double y, double z);

@@ -36,18 +36,6 @@ double sanitizeRadians(double angle) {
     return std::fmod(angle + pi * 8, pi * 2);
 }
 
-// Like delinearized(), without rounding: the 8-bit code as a real number.
-double trueDelinearized(double linear) {
-    const double normalized = linear / 100.0;
-    double encoded = 0.0;
-    if (normalized <= 0.0031308) {
-        encoded = normalized * 12.92;
-    } else {
-        encoded = 1.055 * std::pow(normalized, 1.0 / 2.4) - 0.055;
-    }
-    return encoded * 255.0;
-}
-
 double chromaticAdaptation(double component) {
     const double af = std::pow(std::abs(component), 0.42);
     return signum(component) * 400.0 * af / (af + 27.13);
