@@ -91,8 +91,7 @@ double lstarFromY(double y) {
 }
 
 double lstarFromArgb(Argb argb) {
-    const double y = xyzFromArgb(argb)[1];
-    return 116.0 * labF(y / 100.0) - 16.0;
+    return lstarFromY(xyzFromArgb(argb)[1]);
 }
 
 Argb argbFromLstar(double lstar) {
