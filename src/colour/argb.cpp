@@ -61,8 +61,8 @@ int delinearized(double linear) {
     if (std::isnan(rounded)) {
         return 0; // what the reference's bit masking makes of NaN
     }
-    // Clamp as a double first: far out-of-gamut values would overflow an int.
-    return clampInt(0, 255, static_cast<int>(clampDouble(-1.0, 256.0, rounded)));
+    // Clamp before converting: far out-of-gamut values would overflow an int.
+    return static_cast<int>(clampDouble(0.0, 255.0, rounded));
 }
 
 Argb argbFromLinrgb(const Vec3& linrgb) {

@@ -28,13 +28,6 @@ inline double clampDouble(double min, double max, double x) {
     return x > max ? max : x;
 }
 
-inline int clampInt(int min, int max, int x) {
-    if (x < min) {
-        return min;
-    }
-    return x > max ? max : x;
-}
-
 // Maps any angle in degrees into [0, 360).
 inline double sanitizeDegrees(double degrees) {
     degrees = std::fmod(degrees, 360.0);
