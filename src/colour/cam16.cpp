@@ -28,16 +28,7 @@ double hueDegrees(double a, double b) {
 
 Cam16 Cam16::fromArgb(Argb argb) {
     const ViewingConditions& vc = ViewingConditions::standard();
-    const double redL = linearized(redOf(argb));
-    const double greenL = linearized(greenOf(argb));
-    const double blueL = linearized(blueOf(argb));
-    const double x = 0.41233895 * redL + 0.35762064 * greenL + 0.18051042 * blueL;
-    const double y = 0.2126 * redL + 0.7152 * greenL + 0.0722 * blueL;
-    const double z = 0.01932141 * redL + 0.11916382 * greenL + 0.95034478 * blueL;
-
-    const double rC = 0.401288 * x + 0.650173 * y - 0.051461 * z;
-    const double gC = -0.250268 * x + 1.204414 * y + 0.045854 * z;
-    const double bC = -0.002079 * x + 0.048952 * y + 0.953127 * z;
+    const auto [rC, gC, bC] = matrixMultiply(xyzFromArgb(argb), cat16FromXyz);
     const double rA = adapted(vc.rgbD[0] * rC, vc);
     const double gA = adapted(vc.rgbD[1] * gC, vc);
     const double bA = adapted(vc.rgbD[2] * bC, vc);

@@ -12,10 +12,7 @@ constexpr Vec3 whitePointD65{95.047, 100.0, 108.883};
 
 ViewingConditions make(const Vec3& whitePoint, double adaptingLuminance, double backgroundLstar,
                        double surround) {
-    const Vec3& xyz = whitePoint;
-    const double rW = xyz[0] * 0.401288 + xyz[1] * 0.650173 + xyz[2] * -0.051461;
-    const double gW = xyz[0] * -0.250268 + xyz[1] * 1.204414 + xyz[2] * 0.045854;
-    const double bW = xyz[0] * -0.002079 + xyz[1] * 0.048952 + xyz[2] * 0.953127;
+    const auto [rW, gW, bW] = matrixMultiply(whitePoint, cat16FromXyz);
     const double f = 0.8 + surround / 10.0;
     const double c =
         f >= 0.9 ? lerp(0.59, 0.69, (f - 0.9) * 10.0) : lerp(0.525, 0.59, (f - 0.8) * 10.0);
