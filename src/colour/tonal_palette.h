@@ -1,6 +1,6 @@
 #pragma once
 
-#include "hct.h"
+#include "argb.h"
 
 namespace velkin::colour {
 
@@ -10,7 +10,6 @@ struct TonalPalette {
     double chroma;
 
     Argb tone(double tone) const;
-    Hct hctAt(double tone) const { return Hct::fromArgb(this->tone(tone)); }
 };
 
 } // namespace velkin::colour

@@ -36,7 +36,7 @@ ViewingConditions make(const Vec3& whitePoint, double adaptingLuminance, double 
                     (400.0 * rgbAFactors[1]) / (rgbAFactors[1] + 27.13),
                     (400.0 * rgbAFactors[2]) / (rgbAFactors[2] + 27.13)};
     const double aw = (2.0 * rgbA[0] + rgbA[1] + 0.05 * rgbA[2]) * nbb;
-    return {n, aw, nbb, ncb, c, nc, rgbD, fl, std::pow(fl, 0.25), z};
+    return {n, aw, nbb, ncb, c, nc, rgbD, fl, z};
 }
 
 } // namespace

@@ -23,7 +23,6 @@ struct ViewingConditions {
     double nc;
     Vec3 rgbD;
     double fl;
-    double fLRoot;
     double z;
 
     static const ViewingConditions& standard();
