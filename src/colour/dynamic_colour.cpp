@@ -19,11 +19,6 @@ double toneMeetingRatio(double initialTone, double bgTone, double ratio) {
                                                                 : foregroundTone(bgTone, ratio);
 }
 
-bool roleAIsNearer(TonePolarity polarity, bool isDark) {
-    return polarity == TonePolarity::Nearer || (polarity == TonePolarity::Lighter && !isDark) ||
-           (polarity == TonePolarity::Darker && isDark);
-}
-
 } // namespace
 
 double ContrastCurve::at(double contrastLevel) const {
@@ -60,9 +55,8 @@ double DynamicColour::pairedTone(const DynamicScheme& scheme) const {
     const bool decreasingContrast = scheme.contrastLevel < 0;
     const ToneDeltaPair pair = toneDeltaPair(scheme);
     const double bgTone = background(scheme)->toneIn(scheme);
-    const bool aIsNearer = roleAIsNearer(pair.polarity, scheme.isDark);
-    const DynamicColour& nearer = aIsNearer ? *pair.roleA : *pair.roleB;
-    const DynamicColour& farther = aIsNearer ? *pair.roleB : *pair.roleA;
+    const DynamicColour& nearer = *pair.nearer;
+    const DynamicColour& farther = *pair.farther;
     const double delta = pair.delta;
     const double expansionDir = scheme.isDark ? 1 : -1;
 
@@ -82,8 +76,7 @@ double DynamicColour::pairedTone(const DynamicScheme& scheme) const {
         }
     }
 
-    const bool moveBoth = inAwkwardBand(nTone) || (inAwkwardBand(fTone) && pair.stayTogether);
-    if (moveBoth) {
+    if (inAwkwardBand(nTone)) {
         if (expansionDir > 0) {
             nTone = 60;
             fTone = std::max(fTone, nTone + delta * expansionDir);

@@ -19,16 +19,12 @@ struct ContrastCurve {
 
 struct DynamicColour;
 
-// Which member of a pair sits nearer to the background's tone.
-enum class TonePolarity { Darker, Lighter, Nearer, Farther };
-
-// Two roles whose tones must stay at least `delta` apart (e.g. a colour and its container).
+// Two roles whose tones must stay at least `delta` apart (e.g. a container and its colour),
+// `nearer` on the side of the background's tone.
 struct ToneDeltaPair {
-    const DynamicColour* roleA;
-    const DynamicColour* roleB;
+    const DynamicColour* nearer;
+    const DynamicColour* farther;
     double delta;
-    TonePolarity polarity;
-    bool stayTogether;
 };
 
 // A colour role: a tone picked from one of the scheme's palettes, moved as far as needed

@@ -44,7 +44,7 @@ template <const DynamicColour& Role> const DynamicColour* on(const DynamicScheme
 // A container and its accent colour keep 10 tones apart, the container nearer the surface.
 template <const DynamicColour& Container, const DynamicColour& Accent>
 ToneDeltaPair containerPair(const DynamicScheme&) {
-    return {&Container, &Accent, 10, TonePolarity::Nearer, false};
+    return {&Container, &Accent, 10};
 }
 
 constexpr ContrastCurve accentCurve{3, 4.5, 7, 7};
