@@ -52,6 +52,57 @@ constexpr ContrastCurve containerCurve{1, 1, 3, 4.5};
 constexpr ContrastCurve textCurve{4.5, 7, 11, 21};
 constexpr ContrastCurve containerTextCurve{3, 4.5, 7, 11};
 
+// The primary, secondary, tertiary and error families are built alike, each from its own
+// palette: a colour and its container, kept apart as a tone pair over the surfaces, and the
+// content drawn on each of them.
+template <const DynamicColour& Accent, const DynamicColour& Container>
+constexpr DynamicColour accentRole(std::string_view name, DynamicColour::PaletteOf palette) {
+    return {
+        .name = name,
+        .palette = palette,
+        .tone = darkOr<80, 40>,
+        .isBackground = true,
+        .background = highestSurface,
+        .contrastCurve = accentCurve,
+        .toneDeltaPair = containerPair<Container, Accent>,
+    };
+}
+
+constexpr DynamicColour onAccentRole(std::string_view name, DynamicColour::PaletteOf palette,
+                                     DynamicColour::ColourOf accent) {
+    return {
+        .name = name,
+        .palette = palette,
+        .tone = darkOr<20, 100>,
+        .background = accent,
+        .contrastCurve = textCurve,
+    };
+}
+
+template <const DynamicColour& Accent, const DynamicColour& Container>
+constexpr DynamicColour containerRole(std::string_view name, DynamicColour::PaletteOf palette) {
+    return {
+        .name = name,
+        .palette = palette,
+        .tone = darkOr<30, 90>,
+        .isBackground = true,
+        .background = highestSurface,
+        .contrastCurve = containerCurve,
+        .toneDeltaPair = containerPair<Container, Accent>,
+    };
+}
+
+constexpr DynamicColour onContainerRole(std::string_view name, DynamicColour::PaletteOf palette,
+                                        DynamicColour::ColourOf container) {
+    return {
+        .name = name,
+        .palette = palette,
+        .tone = darkOr<90, 30>,
+        .background = container,
+        .contrastCurve = containerTextCurve,
+    };
+}
+
 } // namespace
 
 constexpr DynamicColour background{
@@ -214,41 +265,12 @@ constexpr DynamicColour surfaceTint{
     .isBackground = true,
 };
 
-constexpr DynamicColour primary{
-    .name = "primary",
-    .palette = primaryPalette,
-    .tone = darkOr<80, 40>,
-    .isBackground = true,
-    .background = highestSurface,
-    .contrastCurve = accentCurve,
-    .toneDeltaPair = containerPair<primaryContainer, primary>,
-};
-
-constexpr DynamicColour onPrimary{
-    .name = "onPrimary",
-    .palette = primaryPalette,
-    .tone = darkOr<20, 100>,
-    .background = on<primary>,
-    .contrastCurve = textCurve,
-};
-
-constexpr DynamicColour primaryContainer{
-    .name = "primaryContainer",
-    .palette = primaryPalette,
-    .tone = darkOr<30, 90>,
-    .isBackground = true,
-    .background = highestSurface,
-    .contrastCurve = containerCurve,
-    .toneDeltaPair = containerPair<primaryContainer, primary>,
-};
-
-constexpr DynamicColour onPrimaryContainer{
-    .name = "onPrimaryContainer",
-    .palette = primaryPalette,
-    .tone = darkOr<90, 30>,
-    .background = on<primaryContainer>,
-    .contrastCurve = containerTextCurve,
-};
+constexpr DynamicColour primary = accentRole<primary, primaryContainer>("primary", primaryPalette);
+constexpr DynamicColour onPrimary = onAccentRole("onPrimary", primaryPalette, on<primary>);
+constexpr DynamicColour primaryContainer =
+    containerRole<primary, primaryContainer>("primaryContainer", primaryPalette);
+constexpr DynamicColour onPrimaryContainer =
+    onContainerRole("onPrimaryContainer", primaryPalette, on<primaryContainer>);
 
 constexpr DynamicColour inversePrimary{
     .name = "inversePrimary",
@@ -258,112 +280,27 @@ constexpr DynamicColour inversePrimary{
     .contrastCurve = accentCurve,
 };
 
-constexpr DynamicColour secondary{
-    .name = "secondary",
-    .palette = secondaryPalette,
-    .tone = darkOr<80, 40>,
-    .isBackground = true,
-    .background = highestSurface,
-    .contrastCurve = accentCurve,
-    .toneDeltaPair = containerPair<secondaryContainer, secondary>,
-};
+constexpr DynamicColour secondary =
+    accentRole<secondary, secondaryContainer>("secondary", secondaryPalette);
+constexpr DynamicColour onSecondary = onAccentRole("onSecondary", secondaryPalette, on<secondary>);
+constexpr DynamicColour secondaryContainer =
+    containerRole<secondary, secondaryContainer>("secondaryContainer", secondaryPalette);
+constexpr DynamicColour onSecondaryContainer =
+    onContainerRole("onSecondaryContainer", secondaryPalette, on<secondaryContainer>);
 
-constexpr DynamicColour onSecondary{
-    .name = "onSecondary",
-    .palette = secondaryPalette,
-    .tone = darkOr<20, 100>,
-    .background = on<secondary>,
-    .contrastCurve = textCurve,
-};
+constexpr DynamicColour tertiary =
+    accentRole<tertiary, tertiaryContainer>("tertiary", tertiaryPalette);
+constexpr DynamicColour onTertiary = onAccentRole("onTertiary", tertiaryPalette, on<tertiary>);
+constexpr DynamicColour tertiaryContainer =
+    containerRole<tertiary, tertiaryContainer>("tertiaryContainer", tertiaryPalette);
+constexpr DynamicColour onTertiaryContainer =
+    onContainerRole("onTertiaryContainer", tertiaryPalette, on<tertiaryContainer>);
 
-constexpr DynamicColour secondaryContainer{
-    .name = "secondaryContainer",
-    .palette = secondaryPalette,
-    .tone = darkOr<30, 90>,
-    .isBackground = true,
-    .background = highestSurface,
-    .contrastCurve = containerCurve,
-    .toneDeltaPair = containerPair<secondaryContainer, secondary>,
-};
-
-constexpr DynamicColour onSecondaryContainer{
-    .name = "onSecondaryContainer",
-    .palette = secondaryPalette,
-    .tone = darkOr<90, 30>,
-    .background = on<secondaryContainer>,
-    .contrastCurve = containerTextCurve,
-};
-
-constexpr DynamicColour tertiary{
-    .name = "tertiary",
-    .palette = tertiaryPalette,
-    .tone = darkOr<80, 40>,
-    .isBackground = true,
-    .background = highestSurface,
-    .contrastCurve = accentCurve,
-    .toneDeltaPair = containerPair<tertiaryContainer, tertiary>,
-};
-
-constexpr DynamicColour onTertiary{
-    .name = "onTertiary",
-    .palette = tertiaryPalette,
-    .tone = darkOr<20, 100>,
-    .background = on<tertiary>,
-    .contrastCurve = textCurve,
-};
-
-constexpr DynamicColour tertiaryContainer{
-    .name = "tertiaryContainer",
-    .palette = tertiaryPalette,
-    .tone = darkOr<30, 90>,
-    .isBackground = true,
-    .background = highestSurface,
-    .contrastCurve = containerCurve,
-    .toneDeltaPair = containerPair<tertiaryContainer, tertiary>,
-};
-
-constexpr DynamicColour onTertiaryContainer{
-    .name = "onTertiaryContainer",
-    .palette = tertiaryPalette,
-    .tone = darkOr<90, 30>,
-    .background = on<tertiaryContainer>,
-    .contrastCurve = containerTextCurve,
-};
-
-constexpr DynamicColour error{
-    .name = "error",
-    .palette = errorPalette,
-    .tone = darkOr<80, 40>,
-    .isBackground = true,
-    .background = highestSurface,
-    .contrastCurve = accentCurve,
-    .toneDeltaPair = containerPair<errorContainer, error>,
-};
-
-constexpr DynamicColour onError{
-    .name = "onError",
-    .palette = errorPalette,
-    .tone = darkOr<20, 100>,
-    .background = on<error>,
-    .contrastCurve = textCurve,
-};
-
-constexpr DynamicColour errorContainer{
-    .name = "errorContainer",
-    .palette = errorPalette,
-    .tone = darkOr<30, 90>,
-    .isBackground = true,
-    .background = highestSurface,
-    .contrastCurve = containerCurve,
-    .toneDeltaPair = containerPair<errorContainer, error>,
-};
-
-constexpr DynamicColour onErrorContainer{
-    .name = "onErrorContainer",
-    .palette = errorPalette,
-    .tone = darkOr<90, 30>,
-    .background = on<errorContainer>,
-    .contrastCurve = containerTextCurve,
-};
+constexpr DynamicColour error = accentRole<error, errorContainer>("error", errorPalette);
+constexpr DynamicColour onError = onAccentRole("onError", errorPalette, on<error>);
+constexpr DynamicColour errorContainer =
+    containerRole<error, errorContainer>("errorContainer", errorPalette);
+constexpr DynamicColour onErrorContainer =
+    onContainerRole("onErrorContainer", errorPalette, on<errorContainer>);
 
 } // namespace velkin::colour::roles
