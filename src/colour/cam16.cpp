@@ -2,6 +2,7 @@
 
 #include "viewing_conditions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -10,10 +11,8 @@ namespace {
 
 constexpr double pi = std::numbers::pi;
 
-// Cone response after chromatic adaptation and the nonlinear compression.
 double adapted(double discounted, const ViewingConditions& vc) {
-    const double af = std::pow((vc.fl * std::abs(discounted)) / 100.0, 0.42);
-    return (signum(discounted) * 400.0 * af) / (af + 27.13);
+    return chromaticAdaptation(vc.fl * discounted / 100.0);
 }
 
 double hueDegrees(double a, double b) {
@@ -25,6 +24,17 @@ double hueDegrees(double a, double b) {
 }
 
 } // namespace
+
+double chromaticAdaptation(double scaledDiscounted) {
+    const double af = std::pow(std::abs(scaledDiscounted), 0.42);
+    return signum(scaledDiscounted) * 400.0 * af / (af + 27.13);
+}
+
+double inverseChromaticAdaptation(double adapted) {
+    const double adaptedAbs = std::abs(adapted);
+    const double base = std::max(0.0, 27.13 * adaptedAbs / (400.0 - adaptedAbs));
+    return signum(adapted) * std::pow(base, 1.0 / 0.42);
+}
 
 Cam16 Cam16::fromArgb(Argb argb) {
     const ViewingConditions& vc = ViewingConditions::standard();

@@ -14,4 +14,9 @@ struct Cam16 {
     static Cam16 fromArgb(Argb argb);
 };
 
+// The compressed cone response to a component already discounted for the illuminant and
+// scaled by FL / 100, and its inverse.
+double chromaticAdaptation(double scaledDiscounted);
+double inverseChromaticAdaptation(double adapted);
+
 } // namespace velkin::colour

@@ -1,5 +1,6 @@
 #include "hct_solver.h"
 
+#include "cam16.h"
 #include "critical_planes.h"
 #include "viewing_conditions.h"
 
@@ -34,17 +35,6 @@ constexpr Vec3 noVertex{-1.0, -1.0, -1.0};
 
 double sanitizeRadians(double angle) {
     return std::fmod(angle + pi * 8, pi * 2);
-}
-
-double chromaticAdaptation(double component) {
-    const double af = std::pow(std::abs(component), 0.42);
-    return signum(component) * 400.0 * af / (af + 27.13);
-}
-
-double inverseChromaticAdaptation(double adapted) {
-    const double adaptedAbs = std::abs(adapted);
-    const double base = std::max(0.0, 27.13 * adaptedAbs / (400.0 - adaptedAbs));
-    return signum(adapted) * std::pow(base, 1.0 / 0.42);
 }
 
 // CAM16 hue of a linear RGB colour, in radians.
