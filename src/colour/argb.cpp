@@ -11,12 +11,6 @@ constexpr Mat3 srgbToXyz{{
     {0.01932141, 0.11916382, 0.95034478},
 }};
 
-constexpr Mat3 xyzToSrgb{{
-    {3.2413774792388685, -1.5376652402851851, -0.49885366846268053},
-    {-0.9691452513005321, 1.8758853451067872, 0.04156585616912061},
-    {0.05562093689691305, -0.20395524564742123, 1.0571799111220335},
-}};
-
 constexpr double labEpsilon = 216.0 / 24389.0;
 constexpr double labKappa = 24389.0 / 27.0;
 
@@ -67,14 +61,6 @@ int delinearized(double linear) {
 
 Argb argbFromLinrgb(const Vec3& linrgb) {
     return argbFromRgb(delinearized(linrgb[0]), delinearized(linrgb[1]), delinearized(linrgb[2]));
-}
-
-Argb argbFromXyz(double x, double y, double z) {
-    const Mat3& m = xyzToSrgb;
-    const double linearR = m[0][0] * x + m[0][1] * y + m[0][2] * z;
-    const double linearG = m[1][0] * x + m[1][1] * y + m[1][2] * z;
-    const double linearB = m[2][0] * x + m[2][1] * y + m[2][2] * z;
-    return argbFromLinrgb({linearR, linearG, linearB});
 }
 
 Vec3 xyzFromArgb(Argb argb) {

@@ -31,7 +31,6 @@ int delinearized(double linear);
 double trueDelinearized(double linear);
 
 Argb argbFromLinrgb(const Vec3& linrgb);
-Argb argbFromXyz(double x, double y, double z);
 Vec3 xyzFromArgb(Argb argb);
 
 // L* is the perceptual lightness that HCT calls tone; Y is relative luminance (0..100).
