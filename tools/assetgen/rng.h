@@ -25,18 +25,8 @@ class Rng {
     double logUniform(double lo, double hi) { return lo * std::pow(hi / lo, uniform()); }
     double bipolar() { return 2.0 * uniform() - 1.0; }
 
-    double gauss() {
-        double u1 = uniform();
-        while (u1 <= 1e-300) {
-            u1 = uniform();
-        }
-        return std::sqrt(-2.0 * std::log(u1)) * std::cos(2.0 * M_PI * uniform());
-    }
-
     // Exponentially distributed waiting time for events at `rate` per unit.
     double exponential(double rate) { return -std::log(1.0 - uniform()) / rate; }
-
-    Rng fork() { return Rng(next()); }
 
   private:
     std::uint64_t _state;
