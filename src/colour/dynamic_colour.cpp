@@ -14,9 +14,14 @@ bool inAwkwardBand(double tone) {
     return 50 <= tone && tone < 60;
 }
 
-double toneMeetingRatio(double initialTone, double bgTone, double ratio) {
-    return contrast::ratioOfTones(bgTone, initialTone) >= ratio ? initialTone
-                                                                : foregroundTone(bgTone, ratio);
+// The role's own tone when it keeps `ratio` against the background; otherwise, and always at
+// reduced contrast, the tone that comes closest to the ratio.
+double toneMeetingRatio(double initialTone, double bgTone, double ratio, double contrastLevel) {
+    const bool reducedContrast = contrastLevel < 0;
+    if (!reducedContrast && contrast::ratioOfTones(bgTone, initialTone) >= ratio) {
+        return initialTone;
+    }
+    return foregroundTone(bgTone, ratio);
 }
 
 } // namespace
@@ -52,7 +57,6 @@ double DynamicColour::toneIn(const DynamicScheme& scheme) const {
 }
 
 double DynamicColour::pairedTone(const DynamicScheme& scheme) const {
-    const bool decreasingContrast = scheme.contrastLevel < 0;
     const ToneDeltaPair pair = toneDeltaPair(scheme);
     const double bgTone = background(scheme)->toneIn(scheme);
     const DynamicColour& nearer = *pair.nearer;
@@ -62,12 +66,8 @@ double DynamicColour::pairedTone(const DynamicScheme& scheme) const {
 
     const double nContrast = nearer.contrastCurve->at(scheme.contrastLevel);
     const double fContrast = farther.contrastCurve->at(scheme.contrastLevel);
-    double nTone = toneMeetingRatio(nearer.tone(scheme), bgTone, nContrast);
-    double fTone = toneMeetingRatio(farther.tone(scheme), bgTone, fContrast);
-    if (decreasingContrast) {
-        nTone = foregroundTone(bgTone, nContrast);
-        fTone = foregroundTone(bgTone, fContrast);
-    }
+    double nTone = toneMeetingRatio(nearer.tone(scheme), bgTone, nContrast, scheme.contrastLevel);
+    double fTone = toneMeetingRatio(farther.tone(scheme), bgTone, fContrast, scheme.contrastLevel);
 
     if ((fTone - nTone) * expansionDir < delta) {
         fTone = clampDouble(0, 100, nTone + delta * expansionDir);
@@ -93,10 +93,7 @@ double DynamicColour::pairedTone(const DynamicScheme& scheme) const {
 double DynamicColour::contrastedTone(const DynamicScheme& scheme) const {
     const double bgTone = background(scheme)->toneIn(scheme);
     const double desiredRatio = contrastCurve->at(scheme.contrastLevel);
-    double answer = toneMeetingRatio(tone(scheme), bgTone, desiredRatio);
-    if (scheme.contrastLevel < 0) {
-        answer = foregroundTone(bgTone, desiredRatio);
-    }
+    double answer = toneMeetingRatio(tone(scheme), bgTone, desiredRatio, scheme.contrastLevel);
     if (isBackground && inAwkwardBand(answer)) {
         answer = contrast::ratioOfTones(49, bgTone) >= desiredRatio ? 49 : 60;
     }
