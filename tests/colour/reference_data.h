@@ -9,8 +9,7 @@ namespace velkin::test {
 
 using CsvRow = std::vector<std::string>;
 
-// All data rows (the header line is skipped); fails the calling test when the file is
-// missing or empty.
+// All data rows (the header line is skipped); throws when the file is missing or empty.
 std::vector<CsvRow> readReferenceCsv(const std::string& fileName);
 
 std::uint32_t parseArgb(const std::string& hex);
