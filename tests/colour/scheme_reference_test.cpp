@@ -48,17 +48,20 @@ void PrintTo(const ReferenceScheme& scheme, std::ostream* out) {
     *out << scheme.label;
 }
 
-class TonalSpotSchemeTest : public testing::TestWithParam<ReferenceScheme> {};
-
-TEST_P(TonalSpotSchemeTest, EveryRoleMatchesTheReference) {
-    const ReferenceScheme& expected = GetParam();
-    const ColourScheme scheme =
-        tonalSpotScheme(expected.seed, expected.brightness, expected.contrastLevel);
+void expectEveryRoleMatches(const ColourScheme& scheme, const ReferenceScheme& expected) {
     for (const auto& [name, argb] : expected.roles) {
         const std::optional<std::uint32_t> actual = scheme.role(name);
         ASSERT_TRUE(actual.has_value()) << "no role named " << name;
         EXPECT_EQ(test::hex(*actual), test::hex(argb)) << name;
     }
+}
+
+class TonalSpotSchemeTest : public testing::TestWithParam<ReferenceScheme> {};
+
+TEST_P(TonalSpotSchemeTest, EveryRoleMatchesTheReference) {
+    const ReferenceScheme& expected = GetParam();
+    expectEveryRoleMatches(
+        tonalSpotScheme(expected.seed, expected.brightness, expected.contrastLevel), expected);
 }
 
 TEST_P(TonalSpotSchemeTest, ReferenceCoversEveryRole) {
@@ -90,10 +93,7 @@ TEST(ColourScheme, AppSeedDarkSchemeMatchesTheReference) {
     const auto expected = std::find_if(all.begin(), all.end(),
                                        [&](const ReferenceScheme& s) { return s.label == wanted; });
     ASSERT_NE(expected, all.end()) << "reference lacks " << wanted;
-    const ColourScheme scheme = darkTonalSpotScheme(0xFF5D4037);
-    for (const auto& [name, argb] : expected->roles) {
-        EXPECT_EQ(test::hex(scheme.role(name).value_or(0)), test::hex(argb)) << name;
-    }
+    expectEveryRoleMatches(darkTonalSpotScheme(0xFF5D4037), *expected);
 }
 
 TEST(ColourScheme, RoleNamesAreUniqueAndResolveToTheirOwnMember) {
