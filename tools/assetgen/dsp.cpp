@@ -178,6 +178,10 @@ double PeriodicCurve::operator()(double frame) const {
                      t * (2.0 * p0 - 5.0 * p1 + 4.0 * p2 - p3 + t * (3.0 * (p1 - p2) + p3 - p0)));
 }
 
+std::size_t pointsEvery(const LoopShape& shape, double seconds) {
+    return static_cast<std::size_t>(std::max(2.0, std::round(shape.seconds() / seconds)));
+}
+
 void addSwell(Mono& envelope, std::size_t start, std::size_t rise, std::size_t fall, double peak) {
     const std::size_t n = envelope.size();
     for (std::size_t k = 0; k < rise + fall; ++k) {

@@ -58,6 +58,9 @@ class PeriodicCurve {
     double _framesPerPoint;
 };
 
+// How many points a PeriodicCurve needs to change about once every `seconds` (at least two).
+std::size_t pointsEvery(const LoopShape& shape, double seconds);
+
 // Adds a rise-and-fall bump (raised-cosine rise and fall) to an envelope,
 // wrapping past the end of the loop.
 void addSwell(Mono& envelope, std::size_t start, std::size_t rise, std::size_t fall, double peak);

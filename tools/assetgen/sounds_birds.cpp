@@ -10,10 +10,6 @@ namespace velkin::assetgen {
 
 namespace {
 
-std::size_t pointsEvery(const LoopShape& shape, double seconds) {
-    return static_cast<std::size_t>(std::max(2.0, std::round(shape.seconds() / seconds)));
-}
-
 // Leaves: a broad high rustle that flutters quickly and swells with the breeze.
 Stereo leaves(const LoopShape& shape, Rng& rng) {
     const PeriodicCurve breeze(rng, pointsEvery(shape, 3.0), shape.frames, 0.25, 1.0);

@@ -10,10 +10,6 @@ namespace velkin::assetgen {
 
 namespace {
 
-std::size_t pointsEvery(const LoopShape& shape, double seconds) {
-    return static_cast<std::size_t>(std::max(2.0, std::round(shape.seconds() / seconds)));
-}
-
 Stereo fireBed(const LoopShape& shape, Rng& rng, double roarLevel, double hissLevel) {
     const PeriodicCurve flicker(rng, pointsEvery(shape, 0.12), shape.frames, 0.45, 1.0);
     Stereo out = noisePair(rng, shape.frames, brownNoise, 0.5);

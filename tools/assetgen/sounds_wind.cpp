@@ -8,10 +8,6 @@ namespace velkin::assetgen {
 
 namespace {
 
-std::size_t pointsEvery(const LoopShape& shape, double seconds) {
-    return static_cast<std::size_t>(std::max(2.0, std::round(shape.seconds() / seconds)));
-}
-
 // Broad band of moving air whose centre rises and whose level swells with `gust` (0..1+).
 Stereo airBody(const LoopShape& shape, Rng& rng, const std::function<double(std::size_t)>& gust,
                double lowHz, double spanHz, double q) {
