@@ -4,6 +4,7 @@
 #include <QImage>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <map>
 #include <string>
 
 namespace velkin {
@@ -48,15 +49,22 @@ double relativeLuminance(double r, double g, double b) {
     return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
 }
 
-QImage loadTheme(const BoardTheme& theme) {
-    return QImage(
-        QString::fromStdString((assetDir() / "themes" / std::string(theme.image)).string()));
+// Decoded once per run and kept, since several tests look at every image.
+const QImage& loadTheme(const BoardTheme& theme) {
+    static std::map<std::string, QImage> cache;
+    const std::string key(theme.image);
+    auto found = cache.find(key);
+    if (found == cache.end()) {
+        const auto path = assetDir() / "themes" / key;
+        found = cache.emplace(key, QImage(QString::fromStdString(path.string()))).first;
+    }
+    return found->second;
 }
 
 class ThemeImage : public ::testing::TestWithParam<BoardTheme> {};
 
 TEST_P(ThemeImage, IsAPortraitPngOfAtLeastFullHd) {
-    const QImage image = loadTheme(GetParam());
+    const QImage& image = loadTheme(GetParam());
     ASSERT_FALSE(image.isNull());
     EXPECT_GE(image.width(), 1080);
     EXPECT_GE(image.height(), 1920);
@@ -66,7 +74,7 @@ TEST_P(ThemeImage, IsAPortraitPngOfAtLeastFullHd) {
 // White text must stay readable on it: the average colour gives white text at least the
 // 4.5:1 contrast asked of body text, and the picture has texture rather than a flat fill.
 TEST_P(ThemeImage, IsDarkAndTexturedEnoughForWhiteText) {
-    const QImage image = loadTheme(GetParam());
+    const QImage& image = loadTheme(GetParam());
     ASSERT_FALSE(image.isNull());
     const ImageStats s = statsOf(image);
     const double contrast = 1.05 / (relativeLuminance(s.meanRed, s.meanGreen, s.meanBlue) + 0.05);
@@ -83,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(Themes, ThemeImage, ::testing::ValuesIn(boardThemes), t
 TEST(ThemeImages, DifferFromEachOtherAtAGlance) {
     std::vector<ImageStats> stats;
     for (const auto& theme : boardThemes) {
-        const QImage image = loadTheme(theme);
+        const QImage& image = loadTheme(theme);
         ASSERT_FALSE(image.isNull()) << theme.image;
         stats.push_back(statsOf(image.scaled(270, 480)));
     }
