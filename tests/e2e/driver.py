@@ -56,6 +56,21 @@ def wait_for(what, predicate, timeout=20.0, interval=0.05):
         time.sleep(interval)
 
 
+def wait_equal(what, read, expected, timeout=20.0, interval=0.05, shown="saw"):
+    """Polls read() until it returns expected (of the same type: 1 is not True); fails showing
+    the last value read."""
+    seen = {}
+
+    def matches():
+        seen["last"] = read()
+        return seen["last"] == expected and type(seen["last"]) is type(expected)
+
+    try:
+        wait_for(what, matches, timeout, interval)
+    except Failure as failure:
+        raise Failure(f"{failure}; {shown} {seen.get('last')!r}") from None
+
+
 # ---------------------------------------------------------------------------------------------
 # X server
 
@@ -324,17 +339,8 @@ class Store:
 
     def wait_value(self, key, expected, timeout=20.0):
         """Waits until the saved file holds `expected` under key; fails showing what it holds."""
-        seen = {}
-
-        def holds():
-            values = self.read()
-            seen["last"] = values.get(key)
-            return key in values and values[key] == expected and type(values[key]) is type(expected)
-
-        try:
-            wait_for(f"the store to hold {key} = {expected!r}", holds, timeout, interval=0.05)
-        except Failure as failure:
-            raise Failure(f"{failure}; it holds {seen.get('last')!r}") from None
+        wait_equal(f"the store to hold {key} = {expected!r}", lambda: self.read().get(key),
+                   expected, timeout, shown="it holds")
 
     def channels(self):
         return json.loads(self.read()["ondrel_channels_json"])

@@ -3,7 +3,7 @@ Every control is found by the name a screen reader would speak."""
 
 import re
 
-from driver import Failure, Ui, check, wait_for
+from driver import Ui, check, wait_equal, wait_for
 
 # (id, label, file), in catalog order: the order the picker and the library list them in.
 CATALOG = [
@@ -74,16 +74,8 @@ class Board:
         return [n.name[: -len(" volume")] for n in self.sliders()]
 
     def wait_labels(self, expected, timeout=20.0):
-        seen = {}
-
-        def matches():
-            seen["labels"] = self.labels()
-            return seen["labels"] == expected
-
-        try:
-            wait_for(f"the strips {expected}", matches, timeout)
-        except Failure as failure:
-            raise Failure(f"{failure}; the board shows {seen.get('labels')}") from None
+        wait_equal(f"the strips {expected}", self.labels, expected, timeout,
+                   shown="the board shows")
 
     # Strips scrolled out of the window are in the tree too, marked as not showing.
     def sound_buttons(self):
@@ -153,16 +145,8 @@ class _Sheet:
         return [n.name for n in self._row_nodes()]
 
     def wait_rows(self, expected, timeout=20.0):
-        seen = {}
-
-        def listed():
-            seen["rows"] = self.rows()
-            return seen["rows"] == expected
-
-        try:
-            wait_for(f"the list {expected}", listed, timeout, interval=0.2)
-        except Failure as failure:
-            raise Failure(f"{failure}; it lists {seen.get('rows')}") from None
+        wait_equal(f"the list {expected}", self.rows, expected, timeout, interval=0.2,
+                   shown="it lists")
 
     def search(self, text):
         self.ui.clear_field(self.field)
@@ -173,6 +157,9 @@ class _Sheet:
         check(rows, f"no row {label!r}; the list holds {self.rows()}")
         return rows[0]
 
+    def wait_closed(self, what):
+        wait_for(f"the {what} to close", lambda: not self.ui.all(self.search_name), 10.0)
+
 
 class Picker(_Sheet):
     search_name = PICKER_SEARCH
@@ -180,11 +167,11 @@ class Picker(_Sheet):
     def pick(self, label):
         row = self.find_row(label)
         self.ui.act(row, "Press")
-        wait_for("the picker to close", lambda: not self.ui.all(PICKER_SEARCH), 10.0)
+        self.wait_closed("picker")
 
     def dismiss(self):
         self.ui.key("Escape")
-        wait_for("the picker to close", lambda: not self.ui.all(PICKER_SEARCH), 10.0)
+        self.wait_closed("picker")
 
 
 class Library(_Sheet):
@@ -207,4 +194,4 @@ class Library(_Sheet):
 
     def back(self):
         self.ui.press("Back", "push button")
-        wait_for("the library to close", lambda: not self.ui.all(LIBRARY_SEARCH), 10.0)
+        self.wait_closed("library")
