@@ -19,8 +19,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests",
                                 "e2e"))
 from driver import App, XServer  # noqa: E402
-
-SOUNDS = ["wind", "ocean", "rain", "thunder", "fire", "forest", "birds"]
+from mixer import SEEDED_SOUNDS as SOUNDS  # noqa: E402
 TICKS = os.sysconf("SC_CLK_TCK")
 
 

@@ -20,7 +20,6 @@ import time
 TITLE = "Velkin Mixer"
 STORE_DIR = "velkin-mixer"
 STORE_FILE = "preferences.json"
-SEEDED_SOUNDS = ["wind", "ocean", "rain", "thunder", "fire", "forest", "birds"]
 # The program's output format: 48 kHz, stereo, 32-bit float.
 RATE = 48000
 FRAME_BYTES = 8

@@ -22,7 +22,8 @@ CATALOG = [
 LABEL = {sound_id: label for sound_id, label, _ in CATALOG}
 LABELS = [label for _, label, _ in CATALOG]
 THEMES = ["Walnut", "Oak", "Fabric", "Night"]
-SEEDED_LABELS = [LABEL[s] for s in ["wind", "ocean", "rain", "thunder", "fire", "forest", "birds"]]
+SEEDED_SOUNDS = ["wind", "ocean", "rain", "thunder", "fire", "forest", "birds"]
+SEEDED_LABELS = [LABEL[s] for s in SEEDED_SOUNDS]
 
 ADD = "Add channel"
 LIBRARY = "Sound library (enable / disable)"
@@ -57,6 +58,13 @@ def open_board(app, enlarge=True):
     if enlarge:
         app.resize(*WINDOW_SIZE)
     return Board(Ui(app))
+
+
+def start_board(sandbox, binary=None):
+    """Starts the program (a copy at `binary`, if given) and returns it with its board."""
+    app = sandbox.start(binary)
+    app.wait_window()
+    return app, open_board(app)
 
 
 class Board:

@@ -6,7 +6,7 @@ import shutil
 import time
 
 from driver import Failure, Sandbox, check
-from mixer import SEEDED_LABELS, open_board
+from mixer import SEEDED_LABELS, start_board
 from scenarios import scenario
 from scenarios.preferences import channel, channels, store
 
@@ -102,9 +102,7 @@ def unused_broken_assets(binary, keep):
             damage(os.path.join(folder, "assets", path))
         for theme in (0, 1):  # Walnut's image is garbage, Oak's is missing
             sandbox.store.write_raw(store(ondrel_theme_index=theme))
-            app = sandbox.start(copy)
-            app.wait_window()
-            board = open_board(app)
+            app, board = start_board(sandbox, copy)
             board.wait_labels(SEEDED_LABELS)
             board.wait_theme(["Walnut", "Oak"][theme])
             check(app.running(), "the program ended")

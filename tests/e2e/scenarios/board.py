@@ -3,17 +3,9 @@
 import time
 
 from driver import Sandbox, check, rms, wait_for
-from mixer import LABELS, SEEDED_LABELS, open_board, channel_text, parse_channel_text
+from mixer import (LABELS, SEEDED_LABELS, SEEDED_SOUNDS, channel_text, parse_channel_text,
+                   start_board)
 from scenarios import scenario
-
-SEEDED_SOUNDS = ["wind", "ocean", "rain", "thunder", "fire", "forest", "birds"]
-
-
-def start_board(sandbox):
-    app = sandbox.start()
-    app.wait_window()
-    board = open_board(app)
-    return app, board
 
 
 @scenario

@@ -1,10 +1,11 @@
 """Quitting and starting again brings back the board, the theme and the switched-off sounds."""
 
-from driver import Sandbox, check, wait_for
-from mixer import LABELS, SEEDED_LABELS, open_board, channel_text, parse_channel_text
-from scenarios import scenario
+import os
 
-SEEDED_SOUNDS = ["wind", "ocean", "rain", "thunder", "fire", "forest", "birds"]
+from driver import Sandbox, check, wait_for
+from mixer import (LABELS, SEEDED_LABELS, SEEDED_SOUNDS, channel_text, parse_channel_text,
+                   start_board)
+from scenarios import scenario
 
 
 def build_board(sandbox, board):
@@ -56,22 +57,18 @@ def check_restored(sandbox, app, board, labels, text):
 @scenario
 def quit_and_restart(binary, keep):
     with Sandbox(binary, keep) as sandbox:
-        app = sandbox.start()
-        app.wait_window()
-        board = open_board(app)
+        app, board = start_board(sandbox)
         board.wait_labels(SEEDED_LABELS)
         labels, text = build_board(sandbox, board)
         saved = sandbox.store.read_raw()
         status = app.close()
         check(status == 0, f"closing the window ended the program with status {status}")
         check(sandbox.store.read_raw() == saved, "quitting changed the preferences file")
-        mode = __import__("os").stat(sandbox.store.path).st_mode & 0o777
+        mode = os.stat(sandbox.store.path).st_mode & 0o777
         check(mode == 0o600, f"the preferences file has mode {mode:o}")
 
         for _ in range(2):  # a restored board comes back the same way every time
-            app = sandbox.start()
-            app.wait_window()
-            board = open_board(app)
+            app, board = start_board(sandbox)
             check_restored(sandbox, app, board, labels, text)
             check(app.close() == 0, "the restored program did not end cleanly")
         check(sandbox.store.read_raw() == saved, "restarting changed the preferences file")
@@ -81,9 +78,7 @@ def quit_and_restart(binary, keep):
 def quit_right_after_change(binary, keep):
     """A change made just before the window closes is not lost."""
     with Sandbox(binary, keep) as sandbox:
-        app = sandbox.start()
-        app.wait_window()
-        board = open_board(app)
+        app, board = start_board(sandbox)
         board.wait_labels(SEEDED_LABELS)
         board.open_picker().pick("Steam")
         board.wait_labels(SEEDED_LABELS + ["Steam"])

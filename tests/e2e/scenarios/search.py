@@ -1,7 +1,7 @@
 """Typing into the two search fields: what each lists for a query, and what it forgets."""
 
 from driver import Failure, Sandbox
-from mixer import LABELS, SEEDED_LABELS, open_board
+from mixer import LABELS, SEEDED_LABELS, start_board
 from scenarios import scenario
 
 RAIN = ["Rain", "Light rain", "Medium rain", "Heavy rain"]
@@ -37,9 +37,7 @@ def expect_rows(sheet, typed, expected):
 @scenario
 def searches(binary, keep):
     with Sandbox(binary, keep) as sandbox:
-        app = sandbox.start()
-        app.wait_window()
-        board = open_board(app)
+        _, board = start_board(sandbox)
         board.wait_labels(SEEDED_LABELS)
 
         picker = board.open_picker()
