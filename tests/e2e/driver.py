@@ -237,12 +237,6 @@ class App:
         finally:
             self._stderr.close()
 
-    def wait_exit(self, timeout):
-        try:
-            return self.process.wait(timeout)
-        except subprocess.TimeoutExpired:
-            raise Failure(f"the program still runs after {timeout:.0f} s")
-
     def kill(self):
         if self.running():
             self.process.send_signal(signal.SIGKILL)
@@ -323,9 +317,6 @@ class Store:
             f.write(data if isinstance(data, bytes) else data.encode("utf-8"))
         os.chmod(self.path, 0o600)
 
-    def write(self, values):
-        self.write_raw(json.dumps(values, separators=(",", ":")))
-
     def read_raw(self):
         with open(self.path, "rb") as f:
             return f.read()
@@ -340,9 +331,6 @@ class Store:
         """Waits until the saved file holds `expected` under key; fails showing what it holds."""
         wait_equal(f"the store to hold {key} = {expected!r}", lambda: self.read().get(key),
                    expected, timeout, shown="it holds")
-
-    def channels(self):
-        return json.loads(self.read()["ondrel_channels_json"])
 
 
 # ---------------------------------------------------------------------------------------------
@@ -400,34 +388,12 @@ class Ui:
             found.append(node)
         return found
 
-    def names(self, role=None):
-        return [n.name for n in self.all(role=role)]
-
     def one(self, name, role=None, timeout=20.0):
         def found():
             nodes = self.all(name, role)
             return nodes[0] if nodes else None
 
         return wait_for(f"a control named {name!r}", found, timeout)
-
-    def count(self, name, role=None):
-        return len(self.all(name, role))
-
-    def wait_count(self, name, expected, role=None, timeout=20.0):
-        seen = {}
-
-        def matches():
-            seen["n"] = self.count(name, role)
-            return seen["n"] == expected
-
-        try:
-            wait_for(f"{expected} controls named {name!r}", matches, timeout)
-        except Failure as failure:
-            raise Failure(f"{failure}; saw {seen.get('n')}") from None
-
-    def actions(self, node):
-        action = node.queryAction()
-        return [action.getName(i) for i in range(action.nActions)]
 
     def act(self, node, *preferred):
         """Runs the first of the preferred actions that the control offers (else its first)."""
@@ -443,12 +409,6 @@ class Ui:
         node = self.one(name, role, timeout)
         self.act(node, "Press", "press", "click", "Toggle", "toggle")
         return node
-
-    def enabled(self, node):
-        return node.getState().contains(self.pyatspi.STATE_ENABLED)
-
-    def showing(self, node):
-        return node.getState().contains(self.pyatspi.STATE_SHOWING)
 
     def checked(self, node):
         return node.getState().contains(self.pyatspi.STATE_CHECKED)
@@ -478,11 +438,6 @@ class Ui:
     def clear_field(self, node):
         self.click(node)
         xdotool(self.app.display, "key", "ctrl+a", "BackSpace")
-
-    def scroll(self, node, button, times=1):
-        x, y = self.centre(node)
-        xdotool(self.app.display, "mousemove", str(x), str(y), "click", "--repeat", str(times),
-                str(button))
 
     def key(self, *keys):
         xdotool(self.app.display, "key", *keys)
