@@ -115,7 +115,7 @@ def main():
     x = XServer()
     try:
         print(f"program: {binary}")
-        print(f"display: Xvfb {x.display}, 1280x1024x24; audio: SDL disk driver to /dev/null "
+        print(f"display: Xvfb {x.display}, {x.size}; audio: SDL disk driver to /dev/null "
               "(dummy for start-up runs)")
         runs = [first_frame(binary, x.display, folder, 0.2) for _ in range(args.runs)]
         mapped = [m for m, _ in runs if m is not None]

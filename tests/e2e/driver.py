@@ -78,6 +78,7 @@ class XServer:
     """A private Xvfb on a display number it picks itself."""
 
     def __init__(self, size="1400x2800x24"):
+        self.size = size
         read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", size, "-nolisten", "tcp",
