@@ -79,49 +79,60 @@ Stereo roar(const LoopShape& shape, Rng& rng, double cutoffHz) {
     return withRms(low, 1.0);
 }
 
+// One train of waves, sometimes a second one crossing it, and the roar under them.
+struct SeaStyle {
+    WaveTrain first;
+    WaveTrain second;
+    double secondGain; // zero for no second train
+    double roarHz;
+    double roarGain;
+};
+
+Stereo seaLoop(const LoopShape& shape, Rng& rng, const SeaStyle& style) {
+    Stereo out = waveTrain(shape, rng, style.first);
+    if (style.secondGain > 0.0) {
+        addScaled(out, waveTrain(shape, rng, style.second), style.secondGain);
+    }
+    addScaled(out, roar(shape, rng, style.roarHz), style.roarGain);
+    return out;
+}
+
 } // namespace
 
 Stereo makeOcean(const LoopShape& shape, Rng& rng) {
-    Stereo out = waveTrain(
-        shape, rng, {8.0, {2.5, 3.5}, {4.0, 6.0}, {0.7, 1.0}, 0.3, 350.0, 2600.0, 0.35, 1.0, -0.2});
-    addScaled(
-        out,
-        waveTrain(shape, rng,
-                  {12.0, {3.0, 4.0}, {5.0, 7.0}, {0.4, 0.6}, 0.2, 250.0, 900.0, 0.1, 1.0, 0.4}),
-        0.6);
-    addScaled(out, roar(shape, rng, 180.0), 0.35);
-    return out;
+    return seaLoop(shape, rng,
+                   {{8.0, {2.5, 3.5}, {4.0, 6.0}, {0.7, 1.0}, 0.3, 350.0, 2600.0, 0.35, 1.0, -0.2},
+                    {12.0, {3.0, 4.0}, {5.0, 7.0}, {0.4, 0.6}, 0.2, 250.0, 900.0, 0.1, 1.0, 0.4},
+                    0.6,
+                    180.0,
+                    0.35});
 }
 
 Stereo makeOceanCalm(const LoopShape& shape, Rng& rng) {
-    Stereo out = waveTrain(
-        shape, rng, {12.0, {3.5, 4.5}, {5.0, 7.0}, {0.35, 0.5}, 0.5, 220.0, 650.0, 0.08, 0.8, 0.0});
-    addScaled(
-        out,
-        waveTrain(shape, rng,
-                  {6.0, {2.0, 2.5}, {2.5, 3.5}, {0.2, 0.3}, 0.2, 300.0, 700.0, 0.12, 0.7, 0.3}),
-        0.5);
-    addScaled(out, roar(shape, rng, 150.0), 0.3);
-    return out;
+    return seaLoop(shape, rng,
+                   {{12.0, {3.5, 4.5}, {5.0, 7.0}, {0.35, 0.5}, 0.5, 220.0, 650.0, 0.08, 0.8, 0.0},
+                    {6.0, {2.0, 2.5}, {2.5, 3.5}, {0.2, 0.3}, 0.2, 300.0, 700.0, 0.12, 0.7, 0.3},
+                    0.5,
+                    150.0,
+                    0.3});
 }
 
 Stereo makeOceanSurf(const LoopShape& shape, Rng& rng) {
-    Stereo out = waveTrain(
-        shape, rng, {6.0, {1.4, 2.0}, {3.0, 4.0}, {0.8, 1.0}, 0.45, 500.0, 5000.0, 0.7, 1.2, -0.1});
-    addScaled(
-        out,
-        waveTrain(shape, rng,
-                  {8.0, {1.8, 2.4}, {3.5, 4.5}, {0.5, 0.8}, 0.2, 400.0, 3000.0, 0.5, 1.0, 0.5}),
-        0.7);
-    addScaled(out, roar(shape, rng, 220.0), 0.45);
-    return out;
+    return seaLoop(shape, rng,
+                   {{6.0, {1.4, 2.0}, {3.0, 4.0}, {0.8, 1.0}, 0.45, 500.0, 5000.0, 0.7, 1.2, -0.1},
+                    {8.0, {1.8, 2.4}, {3.5, 4.5}, {0.5, 0.8}, 0.2, 400.0, 3000.0, 0.5, 1.0, 0.5},
+                    0.7,
+                    220.0,
+                    0.45});
 }
 
 Stereo makeOceanShore(const LoopShape& shape, Rng& rng) {
-    Stereo out = waveTrain(
-        shape, rng, {5.0, {1.0, 1.5}, {2.5, 3.5}, {0.45, 0.6}, 0.15, 450.0, 2200.0, 1.2, 1.4, 0.0});
-    addScaled(out, roar(shape, rng, 160.0), 0.2);
-    return out;
+    return seaLoop(shape, rng,
+                   {{5.0, {1.0, 1.5}, {2.5, 3.5}, {0.45, 0.6}, 0.15, 450.0, 2200.0, 1.2, 1.4, 0.0},
+                    {},
+                    0.0,
+                    160.0,
+                    0.2});
 }
 
 } // namespace velkin::assetgen
