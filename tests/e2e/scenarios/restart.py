@@ -67,11 +67,14 @@ def quit_and_restart(binary, keep):
         mode = os.stat(sandbox.store.path).st_mode & 0o777
         check(mode == 0o600, f"the preferences file has mode {mode:o}")
 
-        for _ in range(2):  # a restored board comes back the same way every time
-            app, board = start_board(sandbox)
-            check_restored(sandbox, app, board, labels, text)
-            check(app.close() == 0, "the restored program did not end cleanly")
+        app, board = start_board(sandbox)
+        check_restored(sandbox, app, board, labels, text)
+        check(app.close() == 0, "the restored program did not end cleanly")
+        # The file is all the program keeps: while it stays byte for byte the same, every later
+        # start restores the same board, so one restart covers them all.
         check(sandbox.store.read_raw() == saved, "restarting changed the preferences file")
+        kept = sorted(os.listdir(sandbox.config_home)), sandbox.store.files()
+        check(kept == (["velkin-mixer"], ["preferences.json"]), f"the program keeps {kept}")
 
 
 @scenario
