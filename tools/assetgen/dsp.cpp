@@ -336,6 +336,12 @@ void multiply(Stereo& x, const Mono& envelope) {
     multiply(x.r, envelope);
 }
 
+Stereo lowRumble(const LoopShape& shape, Rng& rng, double cutoffHz, double privateShare) {
+    Stereo low = noisePair(rng, shape.frames, brownNoise, privateShare);
+    filterLoop(low, shape.sampleRate, FilterMode::Lowpass, cutoffHz, 0.7);
+    return withRms(low, 1.0);
+}
+
 Mono envelopeOf(std::size_t frames, const std::function<double(std::size_t)>& value) {
     Mono out(frames);
     for (std::size_t i = 0; i < frames; ++i) {

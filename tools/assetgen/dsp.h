@@ -115,6 +115,9 @@ void multiply(Stereo& x, const Mono& envelope);
 // how much of a noise a filter lets through.
 Stereo& withRms(Stereo& x, double rms);
 Mono& withRms(Mono& x, double rms);
+// Brown noise under a low-pass at unit root-mean-square level: the low roar beneath surf, wind,
+// fire and water.
+Stereo lowRumble(const LoopShape& shape, Rng& rng, double cutoffHz, double privateShare);
 Mono envelopeOf(std::size_t frames, const std::function<double(std::size_t)>& value);
 
 // A whole number of cycles per loop, as close as possible to `hz`, so oscillators loop cleanly.

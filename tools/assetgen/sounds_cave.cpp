@@ -46,9 +46,7 @@ Stereo makeCaveDrip(const LoopShape& shape, Rng& rng) {
     echoLoop(drips, shape.sampleRate,
              {{0.23, 0.35, true}, {0.41, 0.22, false}, {0.67, 0.12, true}});
     reverbLoop(drips, shape.sampleRate, {0.88, 0.6, 1.0, 0.55, 0.8, 0.03});
-    Stereo air = noisePair(rng, shape.frames, brownNoise, 0.6);
-    filterLoop(air, shape.sampleRate, FilterMode::Lowpass, 180.0, 0.7);
-    addScaled(drips, withRms(air, 1.0), 0.01);
+    addScaled(drips, lowRumble(shape, rng, 180.0, 0.6), 0.01);
     return drips;
 }
 

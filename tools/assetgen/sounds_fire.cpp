@@ -12,10 +12,8 @@ namespace {
 
 Stereo fireBed(const LoopShape& shape, Rng& rng, double roarLevel, double hissLevel) {
     const PeriodicCurve flicker(rng, pointsEvery(shape, 0.12), shape.frames, 0.45, 1.0);
-    Stereo out = noisePair(rng, shape.frames, brownNoise, 0.5);
-    filterLoop(out, shape.sampleRate, FilterMode::Lowpass, 260.0, 0.7);
-    multiply(withRms(out, 1.0),
-             envelopeOf(shape.frames, [&](std::size_t i) { return roarLevel * flicker(i); }));
+    Stereo out = lowRumble(shape, rng, 260.0, 0.5);
+    multiply(out, envelopeOf(shape.frames, [&](std::size_t i) { return roarLevel * flicker(i); }));
     const PeriodicCurve flare(rng, pointsEvery(shape, 0.2), shape.frames, 0.2, 1.0);
     Stereo hiss = noisePair(rng, shape.frames, whiteNoise, 0.7);
     filterLoop(hiss, shape.sampleRate, FilterMode::Highpass, 3000.0, 0.7);
@@ -111,9 +109,7 @@ Stereo makeSteam(const LoopShape& shape, Rng& rng) {
     multiply(hiss,
              envelopeOf(shape.frames, [&](std::size_t i) { return pressure(i) * turbulence(i); }));
     // The simmer below: small low bubbles and a soft rumble.
-    Stereo simmer = noisePair(rng, shape.frames, brownNoise, 0.5);
-    filterLoop(simmer, shape.sampleRate, FilterMode::Lowpass, 220.0, 0.7);
-    addScaled(hiss, withRms(simmer, 1.0), 0.25);
+    addScaled(hiss, lowRumble(shape, rng, 220.0, 0.5), 0.25);
     const auto bubbles = static_cast<int>(14.0 * shape.seconds());
     for (int k = 0; k < bubbles; ++k) {
         const Mono b =

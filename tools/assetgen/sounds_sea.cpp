@@ -73,12 +73,6 @@ Stereo waveTrain(const LoopShape& shape, Rng& rng, const WaveTrain& w) {
     return body;
 }
 
-Stereo roar(const LoopShape& shape, Rng& rng, double cutoffHz) {
-    Stereo low = noisePair(rng, shape.frames, brownNoise, 0.5);
-    filterLoop(low, shape.sampleRate, FilterMode::Lowpass, cutoffHz, 0.7);
-    return withRms(low, 1.0);
-}
-
 // One train of waves, sometimes a second one crossing it, and the roar under them.
 struct SeaStyle {
     WaveTrain first;
@@ -93,7 +87,7 @@ Stereo seaLoop(const LoopShape& shape, Rng& rng, const SeaStyle& style) {
     if (style.secondGain > 0.0) {
         addScaled(out, waveTrain(shape, rng, style.second), style.secondGain);
     }
-    addScaled(out, roar(shape, rng, style.roarHz), style.roarGain);
+    addScaled(out, lowRumble(shape, rng, style.roarHz, 0.5), style.roarGain);
     return out;
 }
 

@@ -32,12 +32,6 @@ Stereo whistle(const LoopShape& shape, Rng& rng, const std::function<double(std:
     return tone;
 }
 
-Stereo rumble(const LoopShape& shape, Rng& rng, double cutoffHz) {
-    Stereo low = noisePair(rng, shape.frames, brownNoise, 0.4);
-    filterLoop(low, shape.sampleRate, FilterMode::Lowpass, cutoffHz, 0.7);
-    return withRms(low, 1.0);
-}
-
 std::function<double(std::size_t)> clampedCurve(const PeriodicCurve& curve) {
     return [&curve](std::size_t i) { return std::clamp(curve(i), 0.0, 1.0); };
 }
@@ -49,7 +43,7 @@ Stereo makeWind(const LoopShape& shape, Rng& rng) {
     const auto gust = clampedCurve(curve);
     Stereo out = airBody(shape, rng, gust, 300.0, 500.0, 0.8);
     addScaled(out, whistle(shape, rng, gust, 550.0, 500.0, 9.0, 2.0), 0.35);
-    addScaled(out, rumble(shape, rng, 140.0), 0.3);
+    addScaled(out, lowRumble(shape, rng, 140.0, 0.4), 0.3);
     return out;
 }
 
@@ -72,7 +66,7 @@ Stereo makeWindGust(const LoopShape& shape, Rng& rng) {
     multiply(withRms(rush, 1.0),
              envelopeOf(shape.frames, [&](std::size_t i) { return std::pow(gust(i), 3.0); }));
     addScaled(out, rush, 0.15);
-    addScaled(out, rumble(shape, rng, 120.0), 0.3);
+    addScaled(out, lowRumble(shape, rng, 120.0, 0.4), 0.3);
     return out;
 }
 
@@ -84,7 +78,7 @@ Stereo makeWindHowl(const LoopShape& shape, Rng& rng) {
     // Two resonances a fifth apart, like wind across an opening.
     addScaled(out, whistle(shape, rng, howl, 240.0, 230.0, 22.0, 1.0), 1.3);
     addScaled(out, whistle(shape, rng, howl, 360.0, 345.0, 26.0, 1.5), 0.7);
-    addScaled(out, rumble(shape, rng, 110.0), 0.3);
+    addScaled(out, lowRumble(shape, rng, 110.0, 0.4), 0.3);
     return out;
 }
 
@@ -98,7 +92,7 @@ Stereo makeWindDraft(const LoopShape& shape, Rng& rng) {
     const auto pitch = [&](std::size_t i) { return (slow(i) - 0.75) * 4.0; };
     Stereo out = hiss;
     addScaled(out, whistle(shape, rng, pitch, 1100.0, 90.0, 35.0, 1.0), 0.5);
-    addScaled(out, rumble(shape, rng, 200.0), 0.25);
+    addScaled(out, lowRumble(shape, rng, 200.0, 0.4), 0.25);
     return out;
 }
 
