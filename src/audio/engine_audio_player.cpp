@@ -9,9 +9,6 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <stdexcept>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 namespace velkin {
 
@@ -41,11 +38,6 @@ std::shared_ptr<LoadOutcome> loadOffThread(engine::AudioEngine* engine, const st
     } catch (const std::exception& error) {
         outcome->error = error.what();
     }
-#ifdef __GLIBC__
-    // Decoding and resampling pass through large float buffers that glibc keeps in this
-    // thread's arena after they are freed; hand them back, or a few loads cost tens of MB.
-    malloc_trim(0);
-#endif
     return outcome;
 }
 

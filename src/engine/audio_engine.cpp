@@ -5,38 +5,53 @@
 #include "streamed_source.h"
 
 #include <algorithm>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace velkin::engine {
 
-AudioEngine::AudioEngine(EngineConfig config)
-    : config_(config), mixer_(config.mixer),
-      clips_([rate = config.mixer.sampleRate](const std::string& path) {
-          return loadClip(path, rate);
-      }) {}
+namespace {
+// Decoding and resampling pass through large float buffers that glibc keeps in the loading
+// thread's arena after they are freed; hand them back, or a few loads cost tens of MB.
+void returnFreedMemory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+} // namespace
+
+AudioEngine::AudioEngine(EngineConfig config) : config_(config), mixer_(config.mixer) {}
 
 AudioEngine::~AudioEngine() {
     // The mixer frees the voices; the worker must stop touching their streams first.
     std::lock_guard lock(controlMutex_);
     for (Voice* voice : voices_) {
-        if (auto* stream = dynamic_cast<StreamedSource*>(&voice->source())) {
-            streams_.remove(stream);
-        }
+        stopStreaming(*voice);
+    }
+}
+
+void AudioEngine::stopStreaming(const Voice& voice) {
+    if (auto* stream = dynamic_cast<StreamedSource*>(&voice.source())) {
+        streams_.remove(stream);
     }
 }
 
 std::unique_ptr<VoiceSource> AudioEngine::load(const std::string& path) {
-    const double limit = config_.residentLimitSeconds;
-    bool resident = false;
-    {
-        SoundFile probe(path);
-        resident = static_cast<double>(probe.declaredFrames()) <= limit * probe.sampleRate();
+    // A file some voice already plays from memory needs no disk access at all.
+    if (auto clip = clips_.find(path)) {
+        return std::make_unique<ResidentSource>(std::move(clip));
     }
-    if (resident) {
-        return std::make_unique<ResidentSource>(clips_.get(path));
+    SoundFile file(path);
+    const int rate = config_.mixer.sampleRate;
+    const double seconds = static_cast<double>(file.declaredFrames()) / file.sampleRate();
+    if (seconds <= config_.residentLimitSeconds) {
+        auto clip = clips_.share(path, decodeClip(file, rate));
+        returnFreedMemory();
+        return std::make_unique<ResidentSource>(std::move(clip));
     }
-    const auto bufferFrames =
-        static_cast<std::size_t>(config_.streamBufferSeconds * config_.mixer.sampleRate);
-    return std::make_unique<StreamedSource>(path, config_.mixer.sampleRate, bufferFrames);
+    const auto bufferFrames = static_cast<std::size_t>(config_.streamBufferSeconds * rate);
+    return std::make_unique<StreamedSource>(std::move(file), rate, bufferFrames);
 }
 
 Voice* AudioEngine::addVoice(std::unique_ptr<VoiceSource> source, float gain, bool playing) {
@@ -83,9 +98,7 @@ void AudioEngine::notifyActivity() {
 void AudioEngine::collectDropped() {
     std::lock_guard lock(controlMutex_);
     for (auto& voice : mixer_.takeDropped()) {
-        if (auto* stream = dynamic_cast<StreamedSource*>(&voice->source())) {
-            streams_.remove(stream);
-        }
+        stopStreaming(*voice);
         std::erase(voices_, voice.get());
     }
 }

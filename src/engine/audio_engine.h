@@ -60,6 +60,8 @@ class AudioEngine {
 
   private:
     void notifyActivity();
+    // The worker must stop filling a streamed voice's buffer before the voice is freed.
+    void stopStreaming(const Voice& voice);
 
     EngineConfig config_;
     Mixer mixer_;

@@ -13,8 +13,7 @@ std::int16_t toSample16(float value) {
     return static_cast<std::int16_t>(std::clamp(scaled, -32768.0f, 32767.0f));
 }
 
-std::shared_ptr<const Clip> loadClip(const std::string& path, int outputRate) {
-    SoundFile file(path);
+std::shared_ptr<const Clip> decodeClip(SoundFile& file, int outputRate) {
     std::vector<float> decoded = SoundFile::decodeAll(file);
     if (file.sampleRate() != outputRate) {
         decoded = resampleLoop(decoded, file.channels(), file.sampleRate(), outputRate);

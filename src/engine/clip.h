@@ -18,9 +18,11 @@ struct Clip {
     std::size_t memoryBytes() const { return samples.capacity() * sizeof(std::int16_t); }
 };
 
-// Decodes `path`, resampled circularly to `outputRate` when the file's rate differs.
+class SoundFile;
+
+// Decodes the whole file, resampled circularly to `outputRate` when the file's rate differs.
 // Throws LoadError naming the file.
-std::shared_ptr<const Clip> loadClip(const std::string& path, int outputRate);
+std::shared_ptr<const Clip> decodeClip(SoundFile& file, int outputRate);
 
 // float in [-1, 1] to 16 bits, by the same 32768 scale the decoder uses the other way.
 std::int16_t toSample16(float value);

@@ -2,16 +2,14 @@
 
 namespace velkin::engine {
 
-std::shared_ptr<const Clip> ClipCache::get(const std::string& path) {
-    {
-        std::lock_guard lock(mutex_);
-        if (auto clip = clips_[path].lock()) {
-            return clip;
-        }
-    }
-    // Decoded outside the lock so that other files load meanwhile. Two first requests for
-    // one path may both decode; the first to finish is kept and shared.
-    auto decoded = loader_(path);
+std::shared_ptr<const Clip> ClipCache::find(const std::string& path) const {
+    std::lock_guard lock(mutex_);
+    const auto found = clips_.find(path);
+    return found == clips_.end() ? nullptr : found->second.lock();
+}
+
+std::shared_ptr<const Clip> ClipCache::share(const std::string& path,
+                                             std::shared_ptr<const Clip> decoded) {
     std::lock_guard lock(mutex_);
     auto& slot = clips_[path];
     if (auto winner = slot.lock()) {

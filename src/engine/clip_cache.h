@@ -2,7 +2,6 @@
 
 #include "clip.h"
 
-#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -11,15 +10,14 @@
 namespace velkin::engine {
 
 // Decoded clips by file path, shared by every voice that plays the same file. The cache
-// holds them weakly: a clip is freed once the last voice playing it is gone.
+// holds them weakly: a clip is freed once the last voice playing it is gone. Any thread.
 class ClipCache {
   public:
-    using Loader = std::function<std::shared_ptr<const Clip>(const std::string&)>;
-
-    explicit ClipCache(Loader loader) : loader_(std::move(loader)) {}
-
-    // Any thread. Decodes only when no live clip exists for the path.
-    std::shared_ptr<const Clip> get(const std::string& path);
+    // The clip of `path` while some voice still holds it; nothing otherwise.
+    std::shared_ptr<const Clip> find(const std::string& path) const;
+    // Files are decoded outside the cache's lock, so that others load meanwhile; two first
+    // requests for one path may both decode. The first clip offered is kept and shared.
+    std::shared_ptr<const Clip> share(const std::string& path, std::shared_ptr<const Clip> decoded);
 
     std::size_t liveClips() const;
     std::size_t memoryBytes() const;
@@ -27,7 +25,6 @@ class ClipCache {
   private:
     void forgetExpired() const;
 
-    Loader loader_;
     mutable std::mutex mutex_;
     mutable std::map<std::string, std::weak_ptr<const Clip>> clips_;
 };

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <sndfile.h>
+#include <utility>
 
 namespace velkin::engine {
 
@@ -56,6 +57,12 @@ SoundFile::SoundFile(std::string path) : path_(std::move(path)) {
         wide_.resize(kChunkFrames * static_cast<std::size_t>(fileChannels_));
     }
 }
+
+SoundFile::SoundFile(SoundFile&& other) noexcept
+    : path_(std::move(other.path_)), handle_(std::exchange(other.handle_, nullptr)),
+      format_(other.format_), sampleRate_(other.sampleRate_), fileChannels_(other.fileChannels_),
+      outChannels_(other.outChannels_), declaredFrames_(other.declaredFrames_),
+      wide_(std::move(other.wide_)) {}
 
 SoundFile::~SoundFile() {
     if (handle_ != nullptr) {

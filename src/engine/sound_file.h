@@ -16,8 +16,10 @@ class SoundFile {
     // Throws LoadError naming the file: missing, empty, not audio, unreadable header.
     explicit SoundFile(std::string path);
     ~SoundFile();
+    SoundFile(SoundFile&& other) noexcept;
     SoundFile(const SoundFile&) = delete;
     SoundFile& operator=(const SoundFile&) = delete;
+    SoundFile& operator=(SoundFile&&) = delete;
 
     const std::string& path() const { return path_; }
     int sampleRate() const { return sampleRate_; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace velkin::engine {
 
@@ -9,8 +10,8 @@ namespace {
 constexpr std::size_t kChunkFrames = 2048;
 }
 
-StreamedSource::StreamedSource(const std::string& path, int outputRate, std::size_t bufferFrames)
-    : file_(path), ring_(std::max(bufferFrames, 4 * kChunkFrames) * 2) {
+StreamedSource::StreamedSource(SoundFile file, int outputRate, std::size_t bufferFrames)
+    : file_(std::move(file)), ring_(std::max(bufferFrames, 4 * kChunkFrames) * 2) {
     file_.checkEndIsReachable();
     if (file_.sampleRate() != outputRate) {
         // One continuous resampler across every wrap of the file keeps the seam smooth.

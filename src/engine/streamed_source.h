@@ -7,7 +7,6 @@
 
 #include <atomic>
 #include <memory>
-#include <string>
 #include <vector>
 
 namespace velkin::engine {
@@ -17,9 +16,8 @@ namespace velkin::engine {
 // Memory stays the same whatever the file's length.
 class StreamedSource : public VoiceSource {
   public:
-    // Opens the file and fills the ring once, so playback can start at once.
-    // Throws LoadError naming the file.
-    StreamedSource(const std::string& path, int outputRate, std::size_t bufferFrames);
+    // Fills the ring once, so playback can start at once. Throws LoadError naming the file.
+    StreamedSource(SoundFile file, int outputRate, std::size_t bufferFrames);
 
     void read(float* stereo, std::size_t frames) noexcept override;
     std::size_t ownMemoryBytes() const override;
