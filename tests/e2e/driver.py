@@ -6,6 +6,7 @@ Runs under Debian's /usr/bin/python3 (stdlib + pyatspi), inside a private D-Bus 
 """
 
 import array
+import concurrent.futures
 import ctypes
 import json
 import math
@@ -513,6 +514,23 @@ def run_isolated(binary, name, keep=False, timeout=240):
     shutil.rmtree(runtime, ignore_errors=True)
     lines = [line for line in output.splitlines() if not _bus_noise(line)]
     return passed, time.monotonic() - started, "\n".join(lines)
+
+
+def run_scenarios(binary, names, keep=False, timeout=240, workers=1):
+    """Runs each scenario isolated, `workers` at a time; prints a line for each (with its output
+    when it failed or its files are kept) as it ends, and returns the names that failed."""
+    def run(name):
+        return (name, *run_isolated(binary, name, keep, timeout))
+
+    failed = []
+    with concurrent.futures.ThreadPoolExecutor(workers) as pool:
+        for name, passed, seconds, output in pool.map(run, names):
+            print(f"{'PASS' if passed else 'FAIL'} {name} ({seconds:.1f} s)", flush=True)
+            if output.strip() and (not passed or keep):
+                print(output, flush=True)
+            if not passed:
+                failed.append(name)
+    return failed
 
 
 def _bus_noise(line):

@@ -16,7 +16,7 @@ import traceback
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import scenarios  # noqa: E402  (registers every scenario)
-from driver import run_isolated  # noqa: E402
+from driver import run_scenarios  # noqa: E402
 
 
 def start_accessibility_bus():
@@ -53,14 +53,8 @@ def main():
         return 0
     if args.inside:
         return run_inside(binary, args.inside, args.keep)
-    failed = []
-    for name in args.names or list(scenarios.REGISTRY):
-        passed, seconds, output = run_isolated(binary, name, args.keep, args.timeout)
-        print(f"{'PASS' if passed else 'FAIL'} {name} ({seconds:.1f} s)")
-        if output.strip() and (not passed or args.keep):
-            print(output)
-        if not passed:
-            failed.append(name)
+    failed = run_scenarios(binary, args.names or list(scenarios.REGISTRY), args.keep,
+                           args.timeout)
     if failed:
         print("failed: " + ", ".join(failed))
     return 1 if failed else 0

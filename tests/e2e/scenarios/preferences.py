@@ -3,14 +3,13 @@
 Every case runs in its own X display, D-Bus session and configuration folder; two run at a time.
 """
 
-import concurrent.futures
 import datetime
 import json
 import os
 import re
 from dataclasses import dataclass, field
 
-from driver import Failure, Sandbox, check, rms, run_isolated, wait_for
+from driver import Failure, Sandbox, check, rms, run_scenarios, wait_for
 from mixer import LABEL, LABELS, SEEDED_LABELS, open_board
 from scenarios import REGISTRY, scenario
 
@@ -207,14 +206,7 @@ for _case in CASES:
 def bad_preferences(binary, keep):
     """Every case above, two at a time, each in its own session; all failures reported at once."""
     names = ["preferences_" + case.name for case in CASES]
-    with concurrent.futures.ThreadPoolExecutor(2) as pool:
-        results = list(pool.map(lambda n: (n, *run_isolated(binary, n, keep, 300)), names))
-    failed = []
-    for name, passed, seconds, output in results:
-        print(f"{'PASS' if passed else 'FAIL'} {name} ({seconds:.1f} s)")
-        if not passed:
-            print(output)
-            failed.append(name)
+    failed = run_scenarios(binary, names, keep, timeout=300, workers=2)
     if failed:
         raise Failure(f"{len(failed)} of {len(names)} preference files went wrong: {failed}")
 
