@@ -22,6 +22,14 @@ std::vector<float> render(Mixer& mixer, std::size_t frames, std::size_t block = 
     return out;
 }
 
+// Largest step over `after` and from the last frame of `before` into it, where a change
+// made between the two would click.
+float largestStepAcross(const std::vector<float>& before, const std::vector<float>& after) {
+    std::vector<float> joined(before.end() - 2, before.end());
+    joined.insert(joined.end(), after.begin(), after.end());
+    return testing::largestStep(joined, 0, joined.size() / 2);
+}
+
 struct Change {
     const char* name;
     float gainBefore;
@@ -45,10 +53,8 @@ TEST_P(GlidingChange, MovesNoFasterThanItsRampAndLandsOnTheTarget) {
     change.apply(mixer, voice);
     const std::vector<float> after = render(mixer, 2000);
 
-    std::vector<float> joined(before.end() - 2, before.end());
-    joined.insert(joined.end(), after.begin(), after.end());
     const float allowedStep = kLevel / static_cast<float>(change.rampFrames) * 1.001f;
-    EXPECT_LE(testing::largestStep(joined, 0, joined.size() / 2), allowedStep);
+    EXPECT_LE(largestStepAcross(before, after), allowedStep);
     EXPECT_FLOAT_EQ(after[2 * (change.rampFrames - 1)], kLevel * change.levelAfter)
         << "reached the target after exactly the ramp";
     EXPECT_FLOAT_EQ(after.back(), kLevel * change.levelAfter);
@@ -93,10 +99,7 @@ TEST(GlidingChange, RetargetInMidRampStartsFromTheCurrentGain) {
     EXPECT_LT(second[0], midway);
     EXPECT_GT(second[2 * (kGainRampFrames - 2)], kLevel * 0.25f);
     EXPECT_FLOAT_EQ(second[2 * (kGainRampFrames - 1)], kLevel * 0.25f);
-    std::vector<float> joined(first.end() - 2, first.end());
-    joined.insert(joined.end(), second.begin(), second.end());
-    EXPECT_LE(testing::largestStep(joined, 0, joined.size() / 2),
-              kLevel / kGainRampFrames * 1.001f);
+    EXPECT_LE(largestStepAcross(first, second), kLevel / kGainRampFrames * 1.001f);
 }
 
 TEST(GlidingChange, AvoidsAStepWhereAnUnrampedChangeWouldClick) {
@@ -109,7 +112,7 @@ TEST(GlidingChange, AvoidsAStepWhereAnUnrampedChangeWouldClick) {
     mixer.setGain(voice, 1.0f);
     const std::vector<float> loud = render(mixer, 4000);
     const float ownStep = 0.8f * 6.2832f * 440.0f / kRate;
-    EXPECT_LE(testing::largestStep(loud, 0, 4000), ownStep * 1.01f);
+    EXPECT_LE(largestStepAcross(quiet, loud), ownStep * 1.01f);
 }
 
 class BlockSize : public ::testing::TestWithParam<std::size_t> {};
