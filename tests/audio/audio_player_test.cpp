@@ -1,11 +1,11 @@
 // The real players over the engine, driven the way the controller drives them: through
 // QCoro, with the engine's mix rendered by the test instead of a device.
+#include "await_task.h"
 #include "engine_audio_player.h"
 #include "failure.h"
 #include "sdl_audio_session.h"
 #include "sound_fixtures.h"
 
-#include <QCoreApplication>
 #include <QCoroTask>
 #include <SDL.h>
 #include <cmath>
@@ -21,14 +21,14 @@ namespace fixtures = engine::testing;
 
 constexpr std::size_t kLoopFrames = 24000;
 
-// QCoro 0.8's waitFor never returns when the task throws, so failures are caught inside.
-QCoro::Task<std::optional<std::string>> failureOf(QCoro::Task<> task) {
+// What the task fails with; nothing if it succeeds.
+std::optional<std::string> failureOf(QCoro::Task<> task) {
     try {
-        co_await std::move(task);
+        awaitTask(std::move(task));
     } catch (const PlatformError& error) {
-        co_return std::string(error.what());
+        return error.what();
     }
-    co_return std::nullopt;
+    return std::nullopt;
 }
 
 constexpr float kAmplitude = 0.3f; // each periodic sine sum peaks below 0.45
@@ -50,10 +50,10 @@ class EnginePlayers : public ::testing::Test {
 
     std::shared_ptr<AudioPlayer> loadedPlayer(const QString& asset, double gain, bool play) {
         auto player = factory_.createPlayer();
-        QCoro::waitFor(player->setLoopModeOne());
-        QCoro::waitFor(player->setSource(asset));
-        QCoro::waitFor(player->setVolume(gain));
-        QCoro::waitFor(play ? player->play() : player->pause());
+        awaitTask(player->setLoopModeOne());
+        awaitTask(player->setSource(asset));
+        awaitTask(player->setVolume(gain));
+        awaitTask(play ? player->play() : player->pause());
         return player;
     }
 
@@ -80,11 +80,11 @@ TEST_F(EnginePlayers, PlaysAtItsVolumeAndFallsSilentWhenPaused) {
     auto player = loadedPlayer("assets/audio/tone.wav", 1.0, true);
     const float full = peakOfNext(9600);
     EXPECT_GT(full, 0.3f);
-    QCoro::waitFor(player->setVolume(0.5));
+    awaitTask(player->setVolume(0.5));
     EXPECT_NEAR(peakOfNext(9600), full / 2, 0.02f);
-    QCoro::waitFor(player->pause());
+    awaitTask(player->pause());
     EXPECT_EQ(peakOfNext(4800), 0.0f);
-    QCoro::waitFor(player->play());
+    awaitTask(player->play());
     EXPECT_GT(peakOfNext(4800), 0.1f);
 }
 
@@ -92,7 +92,7 @@ TEST_F(EnginePlayers, TheVolumeIsNotClampedByThePlayer) {
     loadedPlayer("assets/audio/tone.wav", 1.0, true);
     const float unity = peakOfNext(9600);
     auto loud = loadedPlayer("assets/audio/tone.wav", 0.0, true);
-    QCoro::waitFor(loud->setVolume(1.5));
+    awaitTask(loud->setVolume(1.5));
     // Two voices: 1 + 1.5 times the tone, still under the limiter's threshold.
     EXPECT_NEAR(peakOfNext(9600), unity * 2.5f, 0.9f - unity * 2.5f + 0.05f);
     EXPECT_GT(peakOfNext(9600), unity * 1.9f);
@@ -102,7 +102,7 @@ TEST_F(EnginePlayers, APausedPlayerLoadsAndStaysSilent) {
     auto player = loadedPlayer("assets/audio/tone.ogg", 0.8, false);
     EXPECT_EQ(engine().liveVoices(), 1u);
     EXPECT_EQ(peakOfNext(4800), 0.0f);
-    QCoro::waitFor(player->play());
+    awaitTask(player->play());
     EXPECT_GT(peakOfNext(4800), 0.2f);
 }
 
@@ -111,12 +111,12 @@ TEST_F(EnginePlayers, PlayersOfOneFileShareItsDataUntilTheLastIsDisposed) {
     auto second = loadedPlayer("assets/audio/tone.ogg", 0.5, true);
     auto other = loadedPlayer("assets/audio/tone.wav", 0.5, true);
     EXPECT_EQ(engine().liveClips(), 2u);
-    QCoro::waitFor(first->dispose());
+    awaitTask(first->dispose());
     peakOfNext(4800);
     engine().collectDropped();
     EXPECT_EQ(engine().liveClips(), 2u);
-    QCoro::waitFor(second->dispose());
-    QCoro::waitFor(other->dispose());
+    awaitTask(second->dispose());
+    awaitTask(other->dispose());
     peakOfNext(4800);
     engine().collectDropped();
     EXPECT_EQ(engine().liveClips(), 0u);
@@ -126,7 +126,7 @@ TEST_F(EnginePlayers, PlayersOfOneFileShareItsDataUntilTheLastIsDisposed) {
 TEST_F(EnginePlayers, ANewSourceKeepsTheVolumeAndThePlayingState) {
     auto player = loadedPlayer("assets/audio/tone.wav", 0.5, true);
     const float before = peakOfNext(9600);
-    QCoro::waitFor(player->setSource("assets/audio/tone.ogg"));
+    awaitTask(player->setSource("assets/audio/tone.ogg"));
     peakOfNext(4800);
     EXPECT_NEAR(peakOfNext(9600), before, 0.03f);
     engine().collectDropped();
@@ -135,7 +135,7 @@ TEST_F(EnginePlayers, ANewSourceKeepsTheVolumeAndThePlayingState) {
 
 TEST_F(EnginePlayers, ADisposedPlayerCompletesEverythingAtOnceAndDoesNothing) {
     auto player = loadedPlayer("assets/audio/tone.wav", 1.0, true);
-    QCoro::waitFor(player->dispose());
+    awaitTask(player->dispose());
     std::vector<QCoro::Task<>> calls;
     calls.push_back(player->setLoopModeOne());
     calls.push_back(player->setSource("assets/audio/tone.ogg"));
@@ -146,7 +146,7 @@ TEST_F(EnginePlayers, ADisposedPlayerCompletesEverythingAtOnceAndDoesNothing) {
     calls.push_back(player->dispose());
     for (auto& call : calls) {
         EXPECT_TRUE(call.isReady());
-        EXPECT_NO_THROW(QCoro::waitFor(std::move(call)));
+        EXPECT_NO_THROW(awaitTask(std::move(call)));
     }
     EXPECT_EQ(peakOfNext(4800), 0.0f);
     engine().collectDropped();
@@ -156,9 +156,9 @@ TEST_F(EnginePlayers, ADisposedPlayerCompletesEverythingAtOnceAndDoesNothing) {
 TEST_F(EnginePlayers, DisposingWhileASourceLoadsDropsTheLoadedSource) {
     auto player = factory_.createPlayer();
     QCoro::Task<> loading = player->setSource("assets/audio/tone.ogg");
-    QCoro::waitFor(player->play());
-    QCoro::waitFor(player->dispose());
-    EXPECT_NO_THROW(QCoro::waitFor(std::move(loading)));
+    awaitTask(player->play());
+    awaitTask(player->dispose());
+    EXPECT_NO_THROW(awaitTask(std::move(loading)));
     EXPECT_EQ(engine().liveVoices(), 0u);
 }
 
@@ -166,8 +166,8 @@ TEST_F(EnginePlayers, OnlyTheLatestOfOverlappingSourcesIsKept) {
     auto player = factory_.createPlayer();
     QCoro::Task<> first = player->setSource("assets/audio/tone.ogg");
     QCoro::Task<> second = player->setSource("assets/audio/tone.wav");
-    QCoro::waitFor(std::move(first));
-    QCoro::waitFor(std::move(second));
+    awaitTask(std::move(first));
+    awaitTask(std::move(second));
     EXPECT_EQ(engine().liveVoices(), 1u);
 }
 
@@ -191,7 +191,7 @@ TEST_P(BadAssets, FailNamingTheFileWhileOtherPlayersPlayOn) {
 
     auto broken = factory_.createPlayer();
     const QString asset = QString::fromStdString("assets/audio/" + param.name);
-    const std::optional<std::string> failure = QCoro::waitFor(failureOf(broken->setSource(asset)));
+    const std::optional<std::string> failure = failureOf(broken->setSource(asset));
     ASSERT_TRUE(failure.has_value()) << param.name << " loaded";
     EXPECT_NE(failure->find(param.name), std::string::npos) << *failure;
     EXPECT_NE(failure->find(param.reason), std::string::npos) << *failure;
@@ -219,16 +219,10 @@ TEST(SdlAudioSession, ConfiguringForMusicAsksForTheMusicStreamRole) {
     AudioSession* session = QCoro::waitFor(provider.obtainSession());
     ASSERT_NE(session, nullptr);
     EXPECT_EQ(QCoro::waitFor(provider.obtainSession()), session) << "one session for the run";
-    QCoro::waitFor(session->configureForMusicPlayback());
+    awaitTask(session->configureForMusicPlayback());
     ASSERT_NE(SDL_GetHint(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE), nullptr);
     EXPECT_STREQ(SDL_GetHint(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE), "music");
 }
 
 } // namespace
 } // namespace velkin
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
