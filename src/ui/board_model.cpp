@@ -87,16 +87,22 @@ void BoardModel::cycleTheme() {
 }
 
 void BoardModel::refresh() {
-    if (controller_) {
-        ready_ = controller_->ready();
-        themeIndex_ = controller_->themeIndex();
-        syncRows(controller_->channels());
-    } else {
-        ready_ = false;
-        themeIndex_ = 0;
-        syncRows({});
+    static const std::vector<std::shared_ptr<Channel>> noChannels;
+    const int countBefore = channelCount();
+    syncRows(controller_ ? controller_->channels() : noChannels);
+    if (channelCount() != countBefore) {
+        emit channelCountChanged();
     }
-    emit boardChanged();
+    const bool ready = controller_ && controller_->ready();
+    if (ready != ready_) {
+        ready_ = ready;
+        emit readyChanged();
+    }
+    const qint64 themeIndex = controller_ ? controller_->themeIndex() : 0;
+    if (themeIndex != themeIndex_) {
+        themeIndex_ = themeIndex;
+        emit themeChanged();
+    }
 }
 
 void BoardModel::syncRows(const std::vector<std::shared_ptr<Channel>>& channels) {
@@ -105,9 +111,10 @@ void BoardModel::syncRows(const std::vector<std::shared_ptr<Channel>>& channels)
         placeRow(static_cast<int>(i), channels[i]);
     }
     for (std::size_t i = 0; i < rows_.size(); ++i) {
-        if (takeSnapshot(rows_[i])) {
+        const QList<int> roles = takeSnapshot(rows_[i]);
+        if (!roles.isEmpty()) {
             const QModelIndex changed = index(static_cast<int>(i));
-            emit dataChanged(changed, changed);
+            emit dataChanged(changed, changed, roles);
         }
     }
 }
@@ -147,15 +154,22 @@ void BoardModel::placeRow(int position, const std::shared_ptr<Channel>& record) 
     endMoveRows();
 }
 
-// Copies the record's current fields into the row; true when anything changed.
-bool BoardModel::takeSnapshot(Row& row) const {
+QList<int> BoardModel::takeSnapshot(Row& row) {
     const Channel& channel = *row.record;
-    const bool same =
-        row.id == channel.id && row.soundId == channel.soundId && row.volume == channel.volume;
-    row.id = channel.id;
-    row.soundId = channel.soundId;
-    row.volume = channel.volume;
-    return !same;
+    QList<int> roles;
+    if (row.id != channel.id) {
+        row.id = channel.id;
+        roles << ChannelIdRole;
+    }
+    if (row.soundId != channel.soundId) {
+        row.soundId = channel.soundId;
+        roles << SoundIdRole << LabelRole << IconNameRole << IconStyleRole;
+    }
+    if (row.volume != channel.volume) {
+        row.volume = channel.volume;
+        roles << VolumeRole;
+    }
+    return roles;
 }
 
 } // namespace velkin

@@ -17,16 +17,17 @@ namespace velkin {
 //
 // Rows are kept per channel record and are inserted, moved, removed or updated in place at
 // each notification, never reset, so a strip (and a slider in the middle of a drag) keeps
-// its identity while the board changes under it.
+// its identity while the board changes under it. A slider drag notifies at every step, so
+// each property announces itself only when it changed, and a row only the roles that did.
 class BoardModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(velkin::OndrelController* controller READ controller WRITE setController NOTIFY
                    controllerChanged)
-    Q_PROPERTY(bool ready READ ready NOTIFY boardChanged)
-    Q_PROPERTY(QString themeName READ themeName NOTIFY boardChanged)
-    Q_PROPERTY(QUrl themeImage READ themeImage NOTIFY boardChanged)
-    Q_PROPERTY(int channelCount READ channelCount NOTIFY boardChanged)
+    Q_PROPERTY(bool ready READ ready NOTIFY readyChanged)
+    Q_PROPERTY(QString themeName READ themeName NOTIFY themeChanged)
+    Q_PROPERTY(QUrl themeImage READ themeImage NOTIFY themeChanged)
+    Q_PROPERTY(int channelCount READ channelCount NOTIFY channelCountChanged)
 
   public:
     enum Role {
@@ -61,8 +62,10 @@ class BoardModel : public QAbstractListModel {
 
   signals:
     void controllerChanged();
-    // After every change notification of the controller, once the rows are up to date.
-    void boardChanged();
+    // Each once the rows are up to date.
+    void readyChanged();
+    void themeChanged();
+    void channelCountChanged();
 
   private:
     struct Row {
@@ -76,7 +79,8 @@ class BoardModel : public QAbstractListModel {
     void syncRows(const std::vector<std::shared_ptr<Channel>>& channels);
     void placeRow(int position, const std::shared_ptr<Channel>& record);
     void removeRowsNotIn(const std::vector<std::shared_ptr<Channel>>& channels);
-    bool takeSnapshot(Row& row) const;
+    // Copies the record's current fields into the row; gives the roles that changed.
+    static QList<int> takeSnapshot(Row& row);
 
     QPointer<OndrelController> controller_;
     QMetaObject::Connection listener_;
