@@ -106,9 +106,11 @@ int main(int argc, char** argv) {
     const fs::path out = argv[1];
     const std::vector<std::string> names(argv + 2, argv + argc);
     const auto jobs = selected(allJobs(out), names);
-    if (jobs.size() < names.size()) {
-        std::fprintf(stderr, "velkin-assetgen: unknown file name among the arguments\n");
-        return 2;
+    for (const auto& name : names) {
+        if (std::none_of(jobs.begin(), jobs.end(), [&](const Job& j) { return j.name == name; })) {
+            std::fprintf(stderr, "velkin-assetgen: no sound or theme writes %s\n", name.c_str());
+            return 2;
+        }
     }
     fs::create_directories(out / "audio");
     fs::create_directories(out / "themes");
