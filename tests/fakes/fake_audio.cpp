@@ -1,6 +1,7 @@
 #include "fake_audio.h"
 
 #include <stdexcept>
+#include <utility>
 
 namespace velkin {
 
@@ -14,44 +15,33 @@ bool FakeAudioPlayer::_ignored(const QString& call) {
     return true;
 }
 
-QCoro::Task<> FakeAudioPlayer::setLoopModeOne() {
-    const QString call = QStringLiteral("setLoopModeOne()");
+QCoro::Task<> FakeAudioPlayer::_perform(QString call, std::function<void()> effect) {
     if (_ignored(call))
         co_return;
     co_await _steps.step(_name + '.' + call);
-    _loopsOne = true;
+    effect();
+}
+
+QCoro::Task<> FakeAudioPlayer::setLoopModeOne() {
+    return _perform(QStringLiteral("setLoopModeOne()"), [this] { _loopsOne = true; });
 }
 
 QCoro::Task<> FakeAudioPlayer::setSource(QString assetPath) {
-    const QString call = QStringLiteral("setSource(%1)").arg(assetPath);
-    if (_ignored(call))
-        co_return;
-    co_await _steps.step(_name + '.' + call);
-    _source = assetPath;
+    return _perform(QStringLiteral("setSource(%1)").arg(assetPath),
+                    [this, assetPath] { _source = assetPath; });
 }
 
 QCoro::Task<> FakeAudioPlayer::setVolume(double gain) {
-    const QString call = QStringLiteral("setVolume(%1)").arg(stepNumber(gain));
-    if (_ignored(call))
-        co_return;
-    co_await _steps.step(_name + '.' + call);
-    _volume = gain;
+    return _perform(QStringLiteral("setVolume(%1)").arg(stepNumber(gain)),
+                    [this, gain] { _volume = gain; });
 }
 
 QCoro::Task<> FakeAudioPlayer::play() {
-    const QString call = QStringLiteral("play()");
-    if (_ignored(call))
-        co_return;
-    co_await _steps.step(_name + '.' + call);
-    _playing = true;
+    return _perform(QStringLiteral("play()"), [this] { _playing = true; });
 }
 
 QCoro::Task<> FakeAudioPlayer::pause() {
-    const QString call = QStringLiteral("pause()");
-    if (_ignored(call))
-        co_return;
-    co_await _steps.step(_name + '.' + call);
-    _playing = false;
+    return _perform(QStringLiteral("pause()"), [this] { _playing = false; });
 }
 
 QCoro::Task<> FakeAudioPlayer::dispose() {

@@ -5,6 +5,7 @@
 #include "fake_steps.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -35,6 +36,8 @@ class FakeAudioPlayer : public AudioPlayer {
 
   private:
     bool _ignored(const QString& call);
+    // Logs `call` and waits out its step, then applies `effect`; once disposed, only logs.
+    QCoro::Task<> _perform(QString call, std::function<void()> effect);
 
     FakeSteps& _steps;
     QString _name;
