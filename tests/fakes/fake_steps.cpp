@@ -93,11 +93,8 @@ QCoro::Task<> FakeSteps::step(QString call) {
     const Rule* rule = _match(call);
     if (!rule)
         co_return;
-    if (rule->action == Action::Fail) {
-        const std::string message = rule->message.toStdString();
-        _consume(rule);
-        throw PlatformError(call.toStdString() + ": " + message);
-    }
+    if (rule->action == Action::Fail)
+        _fail(rule, call);
     std::shared_ptr<StepGate> gate = rule->gate;
     if (!gate) {
         gate = std::make_shared<StepGate>(rule->prefix);
@@ -110,8 +107,11 @@ QCoro::Task<> FakeSteps::step(QString call) {
 void FakeSteps::immediate(const QString& call) {
     _log.append(call);
     const Rule* rule = _match(call);
-    if (!rule || rule->action != Action::Fail)
-        return;
+    if (rule && rule->action == Action::Fail)
+        _fail(rule, call);
+}
+
+void FakeSteps::_fail(const Rule* rule, const QString& call) {
     const std::string message = rule->message.toStdString();
     _consume(rule);
     throw PlatformError(call.toStdString() + ": " + message);

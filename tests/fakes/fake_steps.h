@@ -96,6 +96,8 @@ class FakeSteps {
     };
     const Rule* _match(const QString& call) const;
     void _consume(const Rule* rule);
+    // Uses up a fail rule and throws its failure for `call`.
+    [[noreturn]] void _fail(const Rule* rule, const QString& call);
 
     QStringList _log;
     std::vector<Rule> _rules;
