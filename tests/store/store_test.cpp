@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <sys/stat.h>
 
 namespace velkin {
@@ -69,18 +70,18 @@ INSTANTIATE_TEST_SUITE_P(
 struct KindCase {
     const char* name;
     const char* json;
-    bool isInteger;
+    std::optional<std::int64_t> integer; // nothing: readInt fails
     bool isText;
 };
 
 class Kinds : public testing::TestWithParam<KindCase> {};
 
-TEST_P(Kinds, AnotherKindFailsTheRead) {
+TEST_P(Kinds, AnIntegerReadsAsItsValueAndAnotherKindFailsTheRead) {
     StoreFolder folder;
     folder.put(QByteArray(R"({"k":)") + GetParam().json + "}");
     auto store = folder.open();
-    if (GetParam().isInteger)
-        EXPECT_NO_THROW(store->readInt("k"));
+    if (GetParam().integer)
+        EXPECT_EQ(store->readInt("k"), GetParam().integer);
     else
         EXPECT_THROW(store->readInt("k"), StoredKindError);
     if (GetParam().isText)
@@ -91,23 +92,16 @@ TEST_P(Kinds, AnotherKindFailsTheRead) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Kinds,
-    testing::Values(KindCase{"Integer", "5", true, false},
-                    KindCase{"WholeReal", "2.0", true, false},
-                    KindCase{"Exponent", "2e3", true, false},
-                    KindCase{"Int64Min", "-9223372036854775808", true, false},
-                    KindCase{"Fraction", "1.5", false, false},
-                    KindCase{"Huge", "1e30", false, false},
-                    KindCase{"TwoToThe63", "9223372036854775808", false, false},
-                    KindCase{"Text", R"("5")", false, true}, KindCase{"Bool", "true", false, false},
-                    KindCase{"Null", "null", false, false}, KindCase{"Array", "[1]", false, false},
-                    KindCase{"Object", R"({"a":1})", false, false}),
+    testing::Values(KindCase{"Integer", "5", 5, false}, KindCase{"WholeReal", "2.0", 2, false},
+                    KindCase{"Exponent", "2e3", 2000, false},
+                    KindCase{"Int64Min", "-9223372036854775808",
+                             std::numeric_limits<std::int64_t>::min(), false},
+                    KindCase{"Fraction", "1.5", {}, false}, KindCase{"Huge", "1e30", {}, false},
+                    KindCase{"TwoToThe63", "9223372036854775808", {}, false},
+                    KindCase{"Text", R"("5")", {}, true}, KindCase{"Bool", "true", {}, false},
+                    KindCase{"Null", "null", {}, false}, KindCase{"Array", "[1]", {}, false},
+                    KindCase{"Object", R"({"a":1})", {}, false}),
     [](const auto& info) { return std::string(info.param.name); });
-
-TEST(FileStore, WholeRealReadsAsItsInteger) {
-    StoreFolder folder;
-    folder.put(R"({"k":2.0})");
-    EXPECT_EQ(folder.open()->readInt("k"), 2);
-}
 
 TEST(FileStore, KeepsKeysItDoesNotKnow) {
     StoreFolder folder;
