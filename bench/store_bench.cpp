@@ -4,9 +4,7 @@
 // completions), and file writes per second.
 
 #include "await_task.h"
-#include "fake_audio.h"
-#include "file_preferences_store.h"
-#include "ondrel_controller.h"
+#include "controller_on_file_store.h"
 #include "saved_settings.h"
 
 #include <QCoreApplication>
@@ -24,19 +22,10 @@ double threadCpuSeconds() {
     return now.tv_sec + now.tv_nsec * 1e-9;
 }
 
-struct Program {
-    explicit Program(const QString& path) : stores(path) {}
-    FakeSteps steps;
-    FakeAudioSessionProvider sessions{steps};
-    FakeAudioPlayerFactory players{steps};
-    FilePreferencesStoreProvider stores;
-    OndrelController controller{Platform{sessions, stores, players}};
-};
-
 void BM_VolumeStorm(benchmark::State& state) {
     const int callsPerStorm = static_cast<int>(state.range(0));
     QTemporaryDir config;
-    Program program(config.path() + "/velkin-mixer/preferences.json");
+    ControllerOnFileStore program(config.path() + "/velkin-mixer/preferences.json");
     awaitTask(program.controller.init());
     const auto& channels = program.controller.channels();
     double uiSeconds = 0;

@@ -1,5 +1,4 @@
-#include "fake_audio.h"
-#include "ondrel_controller.h"
+#include "controller_on_file_store.h"
 #include "saved_settings.h"
 #include "store_fixture.h"
 
@@ -8,21 +7,11 @@ namespace {
 
 using testing_support::StoreFolder;
 
-// The controller on the real store, with fake players.
-struct Program {
-    explicit Program(const QString& path) : stores(path) {}
-    FakeSteps steps;
-    FakeAudioSessionProvider sessions{steps};
-    FakeAudioPlayerFactory players{steps};
-    FilePreferencesStoreProvider stores;
-    OndrelController controller{Platform{sessions, stores, players}};
-};
-
 TEST(ControllerWithStore, ABoardComesBackAfterARestart) {
     StoreFolder folder;
     QString savedBoard;
     {
-        Program first(folder.path);
+        ControllerOnFileStore first(folder.path);
         awaitTask(first.controller.init());
         EXPECT_TRUE(folder.neighbours().isEmpty()) << "starting saves nothing";
         awaitTask(first.controller.setChannelVolume(first.controller.channels()[2]->id, 0.8));
@@ -31,7 +20,7 @@ TEST(ControllerWithStore, ABoardComesBackAfterARestart) {
         awaitTask(first.controller.setSoundEnabled("fire", false));
         savedBoard = encodeChannelList(first.controller.channels());
     }
-    Program second(folder.path);
+    ControllerOnFileStore second(folder.path);
     awaitTask(second.controller.init());
     EXPECT_EQ(encodeChannelList(second.controller.channels()), savedBoard);
     EXPECT_EQ(second.controller.themeIndex(), 1);
@@ -42,7 +31,7 @@ TEST(ControllerWithStore, AValueOfAnotherKindIsReportedAndTreatedAsAbsent) {
     StoreFolder folder;
     folder.put(R"({"ondrel_theme_index":"2","ondrel_channels_json":[],)"
                R"("ondrel_disabled_sound_ids_json":"[\"rain\"]"})");
-    Program program(folder.path);
+    ControllerOnFileStore program(folder.path);
     testing::internal::CaptureStderr();
     awaitTask(program.controller.init());
     const std::string errors = testing::internal::GetCapturedStderr();

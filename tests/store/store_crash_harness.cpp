@@ -5,9 +5,7 @@
 // test compares the file left behind with them.
 
 #include "await_task.h"
-#include "fake_audio.h"
-#include "file_preferences_store.h"
-#include "ondrel_controller.h"
+#include "controller_on_file_store.h"
 #include "saved_settings.h"
 
 #include <QCoreApplication>
@@ -67,11 +65,9 @@ QCoro::Task<> randomOperation(std::mt19937& random, OndrelController& controller
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     std::mt19937 random(argc > 1 ? std::stoul(argv[1]) : std::random_device()());
-    FakeSteps steps;
-    FakeAudioSessionProvider sessions(steps);
-    FakeAudioPlayerFactory players(steps);
-    FilePreferencesStoreProvider stores;
-    OndrelController controller(Platform{sessions, stores, players});
+    ControllerOnFileStore program;
+    OndrelController& controller = program.controller;
+    FakeSteps& steps = program.steps;
     awaitTask(controller.init());
     printLine("READY", stateOf(controller.themeIndex(), controller));
     // Holding every player step lets the record change before the save can start.

@@ -1,0 +1,24 @@
+#pragma once
+
+// The controller on the real preferences store, with fake audio. Header-only and left out
+// of velkin_fakes: only targets that also link velkin_controller and velkin_store use it.
+
+#include "fake_audio.h"
+#include "file_preferences_store.h"
+#include "ondrel_controller.h"
+
+namespace velkin {
+
+struct ControllerOnFileStore {
+    // The store at its default path.
+    ControllerOnFileStore() = default;
+    explicit ControllerOnFileStore(const QString& path) : stores(path) {}
+
+    FakeSteps steps;
+    FakeAudioSessionProvider sessions{steps};
+    FakeAudioPlayerFactory players{steps};
+    FilePreferencesStoreProvider stores;
+    OndrelController controller{Platform{sessions, stores, players}};
+};
+
+} // namespace velkin
