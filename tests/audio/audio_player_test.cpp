@@ -16,6 +16,7 @@
 namespace velkin {
 namespace {
 
+using engine::testing::BrokenSound;
 using engine::testing::TempDir;
 namespace fixtures = engine::testing;
 
@@ -171,20 +172,10 @@ TEST_F(EnginePlayers, OnlyTheLatestOfOverlappingSourcesIsKept) {
     EXPECT_EQ(engine().liveVoices(), 1u);
 }
 
-struct BadAsset {
-    std::string name;
-    std::function<void(const std::string& path, const std::string& good)> make;
-    std::string reason;
-};
-
-void PrintTo(const BadAsset& asset, std::ostream* out) {
-    *out << asset.name;
-}
-
-class BadAssets : public EnginePlayers, public ::testing::WithParamInterface<BadAsset> {};
+class BadAssets : public EnginePlayers, public ::testing::WithParamInterface<BrokenSound> {};
 
 TEST_P(BadAssets, FailNamingTheFileWhileOtherPlayersPlayOn) {
-    const BadAsset& param = GetParam();
+    const BrokenSound& param = GetParam();
     param.make(assetFile(param.name), assetFile("tone.wav"));
     auto playing = loadedPlayer("assets/audio/tone.wav", 0.5, true);
     const float before = peakOfNext(9600);
@@ -201,17 +192,15 @@ TEST_P(BadAssets, FailNamingTheFileWhileOtherPlayersPlayOn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, BadAssets,
-    ::testing::Values(
-        BadAsset{"missing.wav", [](auto&, auto&) {}, "file not found"},
-        BadAsset{"empty.flac", [](auto& p, auto&) { fixtures::writeBytes(p, ""); },
-                 "file is empty"},
-        BadAsset{"truncated.wav",
-                 [](auto& p, auto& good) { fixtures::writeTruncatedCopy(good, p, 0.6); },
-                 "truncated"},
-        BadAsset{"notes.ogg", [](auto& p, auto&) { fixtures::writeBytes(p, "la la la"); },
-                 "not a readable audio file"},
-        BadAsset{"../../../escape.wav", [](auto&, auto&) {},
-                 "not a path inside the assets folder"}),
+    ::testing::Values(BrokenSound{"missing.wav", [](auto&, auto&) {}, "file not found"},
+                      BrokenSound{"empty.flac", [](auto& p, auto&) { fixtures::writeBytes(p, ""); },
+                                  "file is empty"},
+                      BrokenSound{"truncated.wav", fixtures::truncatedTo(0.6), "truncated"},
+                      BrokenSound{"notes.ogg",
+                                  [](auto& p, auto&) { fixtures::writeBytes(p, "la la la"); },
+                                  "not a readable audio file"},
+                      BrokenSound{"../../../escape.wav", [](auto&, auto&) {},
+                                  "not a path inside the assets folder"}),
     [](const auto& info) { return std::to_string(info.index); });
 
 TEST(SdlAudioSession, ConfiguringForMusicAsksForTheMusicStreamRole) {

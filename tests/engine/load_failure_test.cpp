@@ -8,29 +8,14 @@
 namespace velkin::engine {
 namespace {
 
+using testing::BrokenSound;
 using testing::TempDir;
+using testing::truncatedTo;
 
-struct BrokenFile {
-    std::string name;
-    // Makes the file at `path` (a sound of the right format sits at `good` to start from).
-    std::function<void(const std::string& path, const std::string& good)> make;
-    std::string reason;
-};
-
-void PrintTo(const BrokenFile& file, std::ostream* out) {
-    *out << file.name;
-}
-
-std::function<void(const std::string&, const std::string&)> truncatedTo(double fraction) {
-    return [fraction](const std::string& path, const std::string& good) {
-        testing::writeTruncatedCopy(good, path, fraction);
-    };
-}
-
-class BrokenFileLoad : public ::testing::TestWithParam<BrokenFile> {};
+class BrokenFileLoad : public ::testing::TestWithParam<BrokenSound> {};
 
 TEST_P(BrokenFileLoad, FailsNamingTheFileAndTheReason) {
-    const BrokenFile& param = GetParam();
+    const BrokenSound& param = GetParam();
     TempDir dir;
     const std::string extension = param.name.substr(param.name.rfind('.') + 1);
     const std::string good = dir.file("good." + extension);
@@ -56,18 +41,18 @@ TEST_P(BrokenFileLoad, FailsNamingTheFileAndTheReason) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, BrokenFileLoad,
-    ::testing::Values(BrokenFile{"missing.wav", [](auto&, auto&) {}, "file not found"},
-                      BrokenFile{"empty.ogg", [](auto& p, auto&) { testing::writeBytes(p, ""); },
-                                 "file is empty"},
-                      BrokenFile{
+    ::testing::Values(BrokenSound{"missing.wav", [](auto&, auto&) {}, "file not found"},
+                      BrokenSound{"empty.ogg", [](auto& p, auto&) { testing::writeBytes(p, ""); },
+                                  "file is empty"},
+                      BrokenSound{
                           "text.mp3",
                           [](auto& p, auto&) { testing::writeBytes(p, "not a sound at all\n"); },
                           "not a readable audio file"},
-                      BrokenFile{"halfway.wav", truncatedTo(0.5), "truncated"},
-                      BrokenFile{"header_only.wav", truncatedTo(0.0003), "truncated"},
-                      BrokenFile{"halfway.flac", truncatedTo(0.5), "truncated"},
-                      BrokenFile{"halfway.ogg", truncatedTo(0.5), "malformed"},
-                      BrokenFile{"halfway.mp3", truncatedTo(0.5), "truncated"}),
+                      BrokenSound{"halfway.wav", truncatedTo(0.5), "truncated"},
+                      BrokenSound{"header_only.wav", truncatedTo(0.0003), "truncated"},
+                      BrokenSound{"halfway.flac", truncatedTo(0.5), "truncated"},
+                      BrokenSound{"halfway.ogg", truncatedTo(0.5), "malformed"},
+                      BrokenSound{"halfway.mp3", truncatedTo(0.5), "truncated"}),
     [](const auto& info) {
         std::string name = info.param.name;
         std::replace(name.begin(), name.end(), '.', '_');

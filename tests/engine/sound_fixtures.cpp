@@ -112,6 +112,16 @@ void writeTruncatedCopy(const std::string& from, const std::string& to, double f
     writeBytes(to, bytes.substr(0, static_cast<std::size_t>(bytes.size() * fraction)));
 }
 
+void PrintTo(const BrokenSound& sound, std::ostream* out) {
+    *out << sound.name;
+}
+
+std::function<void(const std::string&, const std::string&)> truncatedTo(double fraction) {
+    return [fraction](const std::string& path, const std::string& good) {
+        writeTruncatedCopy(good, path, fraction);
+    };
+}
+
 float largestStep(const std::vector<float>& stereo, std::size_t from, std::size_t to) {
     float largest = 0;
     for (std::size_t i = from; i + 1 < to; ++i) {

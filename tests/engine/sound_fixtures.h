@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,18 @@ std::vector<float> decodeStereo(const std::string& path);
 void writeBytes(const std::string& path, const std::string& bytes);
 // The first `fraction` of a file's bytes, written to a new file.
 void writeTruncatedCopy(const std::string& from, const std::string& to, double fraction);
+
+// A file that cannot be played, for tables of load failures.
+struct BrokenSound {
+    std::string name;
+    // Makes the file at `path`; a playable sound sits at `good` to start from.
+    std::function<void(const std::string& path, const std::string& good)> make;
+    // What the failure message must say.
+    std::string reason;
+};
+void PrintTo(const BrokenSound& sound, std::ostream* out);
+// Makes the broken file from the first `fraction` of the good one's bytes.
+std::function<void(const std::string&, const std::string&)> truncatedTo(double fraction);
 
 // Largest |x[i+1] - x[i]| over channel samples of frames [from, to).
 float largestStep(const std::vector<float>& stereo, std::size_t from, std::size_t to);
