@@ -137,8 +137,6 @@ QString jsonScalarText(const QJsonValue& value) {
         return jsonStringText(value.toString());
     case QJsonValue::Double:
         return jsonNumberText(value.toDouble());
-    case QJsonValue::Bool:
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     default:
         return QStringLiteral("null");
     }

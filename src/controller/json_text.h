@@ -20,7 +20,7 @@ QString jsonNumberText(double value);
 // else is written as it is.
 QString jsonStringText(const QString& text);
 
-// Strings, numbers, booleans and null; arrays and objects are composed by the callers.
+// Strings and numbers (anything else is null); arrays and objects are composed by the callers.
 QString jsonScalarText(const QJsonValue& value);
 
 } // namespace velkin

@@ -139,16 +139,13 @@ QCoro::Task<> OndrelController::_attachPlayer(std::shared_ptr<Channel> channel) 
 }
 
 void OndrelController::_registerPlayer(const QString& channelId, PlayerPtr player) {
-    const bool onBoard = std::any_of(_channels.begin(), _channels.end(),
-                                     [&](const auto& c) { return c->id == channelId; });
-    if (!onBoard) {
+    if (_channelPosition(channelId) == _channels.end()) {
         // The channel was removed while its player was being set up; a player without a
         // channel would play on with no way to reach it.
         startReported("disposing the player of a removed channel", player->dispose());
         return;
     }
-    const auto entry = std::find_if(_players.begin(), _players.end(),
-                                    [&](const auto& e) { return e.first == channelId; });
+    const auto entry = _playerEntry(channelId);
     if (entry == _players.end()) {
         _players.emplace_back(channelId, std::move(player));
         return;
@@ -160,8 +157,7 @@ void OndrelController::_registerPlayer(const QString& channelId, PlayerPtr playe
 }
 
 QCoro::Task<> OndrelController::_disposePlayer(QString channelId) {
-    const auto entry = std::find_if(_players.begin(), _players.end(),
-                                    [&](const auto& e) { return e.first == channelId; });
+    const auto entry = _playerEntry(channelId);
     if (entry == _players.end())
         co_return;
     PlayerPtr player = std::move(entry->second);
@@ -183,18 +179,26 @@ void OndrelController::dispose() {
     disconnect(this, &OndrelController::changed, nullptr, nullptr);
 }
 
-std::shared_ptr<Channel> OndrelController::_findChannel(const QString& channelId) const {
-    const auto found = std::find_if(_channels.begin(), _channels.end(),
-                                    [&](const auto& c) { return c->id == channelId; });
+OndrelController::Channels::iterator OndrelController::_channelPosition(const QString& channelId) {
+    return std::find_if(_channels.begin(), _channels.end(),
+                        [&](const auto& c) { return c->id == channelId; });
+}
+
+OndrelController::Players::iterator OndrelController::_playerEntry(const QString& channelId) {
+    return std::find_if(_players.begin(), _players.end(),
+                        [&](const auto& e) { return e.first == channelId; });
+}
+
+std::shared_ptr<Channel> OndrelController::_findChannel(const QString& channelId) {
+    const auto found = _channelPosition(channelId);
     if (found == _channels.end())
         throw std::out_of_range("no such element: no channel has the id " +
                                 channelId.toStdString());
     return *found;
 }
 
-OndrelController::PlayerPtr OndrelController::_playerFor(const QString& channelId) const {
-    const auto entry = std::find_if(_players.begin(), _players.end(),
-                                    [&](const auto& e) { return e.first == channelId; });
+OndrelController::PlayerPtr OndrelController::_playerFor(const QString& channelId) {
+    const auto entry = _playerEntry(channelId);
     return entry == _players.end() ? nullptr : entry->second;
 }
 
@@ -209,8 +213,7 @@ QCoro::Task<> OndrelController::addChannel(QString soundId) {
 QCoro::Task<> OndrelController::removeChannel(QString channelId) {
     if (_channels.size() <= 1)
         co_return;
-    const auto found = std::find_if(_channels.begin(), _channels.end(),
-                                    [&](const auto& c) { return c->id == channelId; });
+    const auto found = _channelPosition(channelId);
     if (found == _channels.end())
         co_return;
     _channels.erase(found);

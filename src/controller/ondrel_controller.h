@@ -53,6 +53,9 @@ class OndrelController : public QObject {
 
   private:
     using PlayerPtr = std::shared_ptr<AudioPlayer>;
+    using Channels = std::vector<std::shared_ptr<Channel>>;
+    // Insertion order is registration order; a handful of channels, so a vector serves.
+    using Players = std::vector<std::pair<QString, PlayerPtr>>;
 
     void _seedDefaults();
     QCoro::Task<> _attachPlayer(std::shared_ptr<Channel> channel);
@@ -62,14 +65,16 @@ class OndrelController : public QObject {
     QCoro::Task<> _restoreSettings();
     void _restoreDisabledSoundIds(const PreferencesStore& store);
     void _restoreChannels(const PreferencesStore& store);
-    std::shared_ptr<Channel> _findChannel(const QString& channelId) const;
-    PlayerPtr _playerFor(const QString& channelId) const;
+    Channels::iterator _channelPosition(const QString& channelId);
+    Players::iterator _playerEntry(const QString& channelId);
+    // Throws the lookup's "no such element" failure when no channel has the id.
+    std::shared_ptr<Channel> _findChannel(const QString& channelId);
+    PlayerPtr _playerFor(const QString& channelId);
     void _registerPlayer(const QString& channelId, PlayerPtr player);
 
     Platform _platform;
-    // Insertion order is registration order; a handful of channels, so a vector serves.
-    std::vector<std::pair<QString, PlayerPtr>> _players;
-    std::vector<std::shared_ptr<Channel>> _channels;
+    Players _players;
+    Channels _channels;
     qint64 _themeIndex = 0;
     bool _ready = false;
     QStringList _disabledSoundIds;

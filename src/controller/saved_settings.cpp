@@ -12,14 +12,25 @@ namespace velkin {
 
 namespace {
 
-QString objectText(const ChannelJson& members) {
-    QString out(u'{');
-    for (const auto& [key, value] : members) {
+// `open`, the items' texts separated by commas, `close`: compact JSON arrays and objects.
+template <typename Items, typename ItemText>
+QString joined(char16_t open, const Items& items, ItemText itemText, char16_t close) {
+    QString out(open);
+    for (const auto& item : items) {
         if (out.size() > 1)
             out += u',';
-        out += jsonStringText(key) + u':' + jsonScalarText(value);
+        out += itemText(item);
     }
-    return out + u'}';
+    return out + close;
+}
+
+QString objectText(const ChannelJson& members) {
+    return joined(
+        u'{', members,
+        [](const auto& member) {
+            return jsonStringText(member.first) + u':' + jsonScalarText(member.second);
+        },
+        u'}');
 }
 
 bool codeUnitLess(const QString& a, const QString& b) {
@@ -52,24 +63,13 @@ std::shared_ptr<Channel> channelFrom(const QJsonValue& element) {
 } // namespace
 
 QString encodeChannelList(const std::vector<std::shared_ptr<Channel>>& channels) {
-    QString out(u'[');
-    for (const auto& channel : channels) {
-        if (out.size() > 1)
-            out += u',';
-        out += objectText(channel->toJson());
-    }
-    return out + u']';
+    return joined(
+        u'[', channels, [](const auto& channel) { return objectText(channel->toJson()); }, u']');
 }
 
 QString encodeSoundIdList(QStringList ids) {
     std::sort(ids.begin(), ids.end(), codeUnitLess);
-    QString out(u'[');
-    for (const QString& id : ids) {
-        if (out.size() > 1)
-            out += u',';
-        out += jsonStringText(id);
-    }
-    return out + u']';
+    return joined(u'[', ids, jsonStringText, u']');
 }
 
 std::vector<std::shared_ptr<Channel>> decodeChannelList(const QString& text) {
