@@ -5,10 +5,10 @@
 
 namespace velkin {
 
-enum class Orientation { PortraitUp, PortraitDown, LandscapeLeft, LandscapeRight };
+enum class Orientation { PortraitUp, PortraitDown };
 
 class OrientationService {
-public:
+  public:
     virtual ~OrientationService() = default;
     // Completes once the platform has taken the request.
     virtual QCoro::Task<> allowOrientations(std::vector<Orientation> allowed) = 0;

@@ -35,9 +35,7 @@ FilePreferencesStore::FilePreferencesStore(QString path, const QJsonObject& valu
         });
 }
 
-FilePreferencesStore::~FilePreferencesStore() {
-    _writer.reset();
-}
+FilePreferencesStore::~FilePreferencesStore() = default;
 
 std::optional<std::int64_t> FilePreferencesStore::readInt(const QString& key) const {
     const auto found = _values.find(key);
