@@ -90,13 +90,13 @@ TEST_F(EnginePlayers, PlaysAtItsVolumeAndFallsSilentWhenPaused) {
 }
 
 TEST_F(EnginePlayers, TheVolumeIsNotClampedByThePlayer) {
-    loadedPlayer("assets/audio/tone.wav", 1.0, true);
+    auto player = loadedPlayer("assets/audio/tone.wav", 1.0, true);
     const float unity = peakOfNext(9600);
-    auto loud = loadedPlayer("assets/audio/tone.wav", 0.0, true);
-    awaitTask(loud->setVolume(1.5));
-    // Two voices: 1 + 1.5 times the tone, still under the limiter's threshold.
-    EXPECT_NEAR(peakOfNext(9600), unity * 2.5f, 0.9f - unity * 2.5f + 0.05f);
-    EXPECT_GT(peakOfNext(9600), unity * 1.9f);
+    ASSERT_GT(unity, 0.3f);
+    awaitTask(player->setVolume(1.5));
+    // 1.5 times the tone still peaks under the limiter's threshold.
+    ASSERT_LT(unity * 1.5f, 0.9f);
+    EXPECT_NEAR(peakOfNext(9600), unity * 1.5f, 0.02f);
 }
 
 TEST_F(EnginePlayers, APausedPlayerLoadsAndStaysSilent) {
