@@ -16,6 +16,7 @@ set(BOARD_SOURCES
     theme.h theme.cpp theme_roles.cpp
     controller_type.h
     catalog_text.h
+    controller_list_model.h controller_list_model.cpp
     board_model.h board_model.cpp
     controller_owner.h controller_owner.cpp
 )

@@ -5,24 +5,9 @@
 #include "failure.h"
 #include "sound_catalog.h"
 
-#include <algorithm>
-
 namespace velkin {
 
-BoardModel::BoardModel(QObject* parent) : QAbstractListModel(parent) {}
-
-void BoardModel::setController(OndrelController* controller) {
-    if (controller_ == controller) {
-        return;
-    }
-    QObject::disconnect(listener_);
-    controller_ = controller;
-    if (controller_) {
-        listener_ = connect(controller_, &OndrelController::changed, this, &BoardModel::refresh);
-    }
-    emit controllerChanged();
-    refresh();
-}
+BoardModel::BoardModel(QObject* parent) : ControllerListModel(parent) {}
 
 QString BoardModel::themeName() const {
     return toQString(themeForIndex(themeIndex_).name);
@@ -69,47 +54,52 @@ QHash<int, QByteArray> BoardModel::roleNames() const {
 }
 
 void BoardModel::setChannelVolume(const QString& channelId, double volume) {
-    if (controller_) {
-        startReported("setChannelVolume", controller_->setChannelVolume(channelId, volume));
+    if (OndrelController* target = controller()) {
+        startReported("setChannelVolume", target->setChannelVolume(channelId, volume));
     }
 }
 
 void BoardModel::removeChannel(const QString& channelId) {
-    if (controller_) {
-        startReported("removeChannel", controller_->removeChannel(channelId));
+    if (OndrelController* target = controller()) {
+        startReported("removeChannel", target->removeChannel(channelId));
     }
 }
 
 void BoardModel::cycleTheme() {
-    if (controller_) {
-        startReported("cycleTheme", controller_->cycleTheme());
+    if (OndrelController* target = controller()) {
+        startReported("cycleTheme", target->cycleTheme());
     }
 }
 
 void BoardModel::refresh() {
     static const std::vector<std::shared_ptr<Channel>> noChannels;
+    OndrelController* source = controller();
     const int countBefore = channelCount();
-    syncRows(controller_ ? controller_->channels() : noChannels);
+    syncRows(
+        rows_, source ? source->channels() : noChannels,
+        [](const Row& row) -> const std::shared_ptr<Channel>& { return row.record; },
+        [](const std::shared_ptr<Channel>& record) {
+            Row row{record, {}, {}, 0.0};
+            takeSnapshot(row);
+            return row;
+        });
+    announceChangedRows();
     if (channelCount() != countBefore) {
         emit channelCountChanged();
     }
-    const bool ready = controller_ && controller_->ready();
+    const bool ready = source && source->ready();
     if (ready != ready_) {
         ready_ = ready;
         emit readyChanged();
     }
-    const qint64 themeIndex = controller_ ? controller_->themeIndex() : 0;
+    const qint64 themeIndex = source ? source->themeIndex() : 0;
     if (themeIndex != themeIndex_) {
         themeIndex_ = themeIndex;
         emit themeChanged();
     }
 }
 
-void BoardModel::syncRows(const std::vector<std::shared_ptr<Channel>>& channels) {
-    removeRowsNotIn(channels);
-    for (std::size_t i = 0; i < channels.size(); ++i) {
-        placeRow(static_cast<int>(i), channels[i]);
-    }
+void BoardModel::announceChangedRows() {
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         const QList<int> roles = takeSnapshot(rows_[i]);
         if (!roles.isEmpty()) {
@@ -117,41 +107,6 @@ void BoardModel::syncRows(const std::vector<std::shared_ptr<Channel>>& channels)
             emit dataChanged(changed, changed, roles);
         }
     }
-}
-
-void BoardModel::removeRowsNotIn(const std::vector<std::shared_ptr<Channel>>& channels) {
-    for (int i = channelCount() - 1; i >= 0; --i) {
-        const auto& record = rows_[static_cast<std::size_t>(i)].record;
-        if (std::find(channels.begin(), channels.end(), record) == channels.end()) {
-            beginRemoveRows({}, i, i);
-            rows_.erase(rows_.begin() + i);
-            endRemoveRows();
-        }
-    }
-}
-
-// Puts the row of `record` at `position`: moved up from further down, or inserted new.
-void BoardModel::placeRow(int position, const std::shared_ptr<Channel>& record) {
-    const auto at = rows_.begin() + position;
-    if (at != rows_.end() && at->record == record) {
-        return;
-    }
-    const auto found =
-        std::find_if(at, rows_.end(), [&](const Row& row) { return row.record == record; });
-    if (found == rows_.end()) {
-        beginInsertRows({}, position, position);
-        Row row{record, {}, {}, 0.0};
-        takeSnapshot(row);
-        rows_.insert(at, std::move(row));
-        endInsertRows();
-        return;
-    }
-    const int from = static_cast<int>(found - rows_.begin());
-    beginMoveRows({}, from, from, {}, position);
-    Row moved = std::move(*found);
-    rows_.erase(found);
-    rows_.insert(rows_.begin() + position, std::move(moved));
-    endMoveRows();
 }
 
 QList<int> BoardModel::takeSnapshot(Row& row) {

@@ -1,9 +1,7 @@
 #pragma once
 
-#include "ondrel_controller.h"
+#include "controller_list_model.h"
 
-#include <QAbstractListModel>
-#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
@@ -15,15 +13,12 @@ namespace velkin {
 // What the board screen shows, as of the controller's last change notification: one row
 // per channel in board order, plus the theme and the ready flag.
 //
-// Rows are kept per channel record and are inserted, moved, removed or updated in place at
-// each notification, never reset, so a strip (and a slider in the middle of a drag) keeps
+// Rows are kept per channel record, so a strip (and a slider in the middle of a drag) keeps
 // its identity while the board changes under it. A slider drag notifies at every step, so
 // each property announces itself only when it changed, and a row only the roles that did.
-class BoardModel : public QAbstractListModel {
+class BoardModel : public ControllerListModel {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(velkin::OndrelController* controller READ controller WRITE setController NOTIFY
-                   controllerChanged)
     Q_PROPERTY(bool ready READ ready NOTIFY readyChanged)
     Q_PROPERTY(QString themeName READ themeName NOTIFY themeChanged)
     Q_PROPERTY(QUrl themeImage READ themeImage NOTIFY themeChanged)
@@ -42,9 +37,6 @@ class BoardModel : public QAbstractListModel {
 
     explicit BoardModel(QObject* parent = nullptr);
 
-    OndrelController* controller() const { return controller_; }
-    void setController(OndrelController* controller);
-
     bool ready() const { return ready_; }
     QString themeName() const;
     QUrl themeImage() const;
@@ -61,11 +53,13 @@ class BoardModel : public QAbstractListModel {
     Q_INVOKABLE void cycleTheme();
 
   signals:
-    void controllerChanged();
     // Each once the rows are up to date.
     void readyChanged();
     void themeChanged();
     void channelCountChanged();
+
+  protected:
+    void refresh() override;
 
   private:
     struct Row {
@@ -75,15 +69,10 @@ class BoardModel : public QAbstractListModel {
         double volume = 0.0;
     };
 
-    void refresh();
-    void syncRows(const std::vector<std::shared_ptr<Channel>>& channels);
-    void placeRow(int position, const std::shared_ptr<Channel>& record);
-    void removeRowsNotIn(const std::vector<std::shared_ptr<Channel>>& channels);
+    void announceChangedRows();
     // Copies the record's current fields into the row; gives the roles that changed.
     static QList<int> takeSnapshot(Row& row);
 
-    QPointer<OndrelController> controller_;
-    QMetaObject::Connection listener_;
     std::vector<Row> rows_;
     bool ready_ = false;
     qint64 themeIndex_ = 0;
