@@ -21,14 +21,9 @@ Page {
     }
 
     // Opens the sound picker over the board: for a new channel when channelId is undefined
-    // (an empty text is a real id), otherwise for that channel. Gives the sheet, or null.
+    // (an empty text is a real id), otherwise for that channel. Gives the sheet.
     function _openSoundPicker(channelId) {
-        const component = Qt.createComponent("SoundPickerSheet.qml")
-        if (component.status !== Component.Ready) {
-            console.warn("Cannot open the sound picker:", component.errorString())
-            return null
-        }
-        const sheet = component.createObject(Overlay.overlay, {
+        const sheet = soundPickerSheet.createObject(Overlay.overlay, {
             objectName: "soundPickerSheet",
             controller: root.controller,
             title: channelId === undefined ? "Add sound" : "Change sound",
@@ -40,12 +35,17 @@ Page {
     }
 
     function _openLibrary() {
-        const component = Qt.createComponent("SoundLibraryScreen.qml")
-        if (component.status !== Component.Ready) {
-            console.warn("Cannot open the sound library:", component.errorString())
-            return null
-        }
-        return root.StackView.view.push(component, { controller: root.controller })
+        return root.StackView.view.push(soundLibraryScreen, { controller: root.controller })
+    }
+
+    Component {
+        id: soundPickerSheet
+        SoundPickerSheet {}
+    }
+
+    Component {
+        id: soundLibraryScreen
+        SoundLibraryScreen {}
     }
 
     Loader {
