@@ -71,9 +71,9 @@ void PresetListModel::refresh() {
         controller() ? selectPresets(*controller(), _query) : std::vector<const SoundPreset*>{};
     const auto itself = [](const SoundPreset* preset) { return preset; };
     syncRows(_rows, next, itself, itself);
-    // Kept rows are rebuilt too: their switched-on state may be what changed.
+    // A kept row's sound stays the same; only its switched-on state may have changed.
     if (!_rows.empty()) {
-        emit dataChanged(index(0), index(count() - 1));
+        emit dataChanged(index(0), index(count() - 1), {EnabledRole});
     }
     if (count() != before) {
         emit countChanged();
