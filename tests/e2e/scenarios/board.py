@@ -1,11 +1,21 @@
 """The board as a person uses it: first start, adding, moving, removing, themes, the library."""
 
-import time
-
 from driver import Sandbox, check, rms, wait_for
 from mixer import (LABELS, SEEDED_LABELS, SEEDED_SOUNDS, channel_text, parse_channel_text,
                    start_board)
 from scenarios import scenario
+
+
+def saved_after_pending(sandbox, board):
+    """What the store holds once the program has handled and saved everything asked of it so
+    far: a theme change asked after it is saved only after it (a sleep would be too short on a
+    busy machine, and a fault would go unseen)."""
+    theme = sandbox.store.read().get("ondrel_theme_index", 0)
+    board.cycle_theme()
+    sandbox.store.wait_value("ondrel_theme_index", theme + 1)
+    values = sandbox.store.read()
+    values["ondrel_theme_index"] = theme
+    return values
 
 
 @scenario
@@ -111,12 +121,12 @@ def remove_down_to_one(binary, keep):
         wait_for("the board of one channel to be saved", lambda: sandbox.store.read()[
             "ondrel_channels_json"].count('"id"') == 1)
         parse_channel_text(sandbox.store.read()["ondrel_channels_json"], [("birds", "0.0")])
-        before = sandbox.store.read_raw()
+        before = sandbox.store.read()
         board.ui.act(last[0], "Press")
         board.ui.click(last[0])
-        time.sleep(0.5)  # a press that must do nothing leaves nothing to wait for
+        after = saved_after_pending(sandbox, board)
         board.wait_labels(["Birdsong loop"])
-        check(sandbox.store.read_raw() == before, "pressing the only remove button saved")
+        check(after == before, "pressing the only remove button saved")
 
 
 @scenario
@@ -179,8 +189,8 @@ def change_sound(binary, keep):
         check(board.ui.value(board.sliders()[1]) == 0.5, "changing the sound moved the slider")
         app.wait_sound(app.audio_bytes())  # the channel goes on playing with its new sound
 
-        before = sandbox.store.read_raw()
+        before = sandbox.store.read()
         board.open_picker(1).pick("Cave drip")
-        time.sleep(0.5)  # nothing is to happen, so there is nothing to wait for
+        after = saved_after_pending(sandbox, board)
         board.wait_labels(["Wind", "Cave drip"] + SEEDED_LABELS[2:])
-        check(sandbox.store.read_raw() == before, "picking the channel's own sound saved")
+        check(after == before, "picking the channel's own sound saved")
