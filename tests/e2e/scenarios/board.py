@@ -1,8 +1,8 @@
 """The board as a person uses it: first start, adding, moving, removing, themes, the library."""
 
 from driver import Sandbox, check, rms, wait_for
-from mixer import (LABELS, SEEDED_LABELS, SEEDED_SOUNDS, channel_text, parse_channel_text,
-                   start_board)
+from mixer import (LABELS, SEEDED_LABELS, SEEDED_SOUNDS, THEMES, channel_text,
+                   parse_channel_text, start_board)
 from scenarios import scenario
 
 
@@ -12,7 +12,7 @@ def saved_after_pending(sandbox, board):
     busy machine, and a fault would go unseen)."""
     theme = sandbox.store.read().get("ondrel_theme_index", 0)
     board.cycle_theme()
-    sandbox.store.wait_value("ondrel_theme_index", theme + 1)
+    sandbox.store.wait_value("ondrel_theme_index", (theme + 1) % len(THEMES))
     values = sandbox.store.read()
     values["ondrel_theme_index"] = theme
     return values
