@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtTest
 import Velkin
 import Velkin.Testing
+import "board_scene.js" as BoardScene
 
 Item {
     id: scene
@@ -33,18 +34,10 @@ Item {
         name: "ChannelStrip"
         when: windowShown
 
-        function channelsJson(channels) {
-            return JSON.stringify(channels.map((channel, i) => ({
-                id: "00000000-0000-4000-8000-00000000000" + i,
-                soundId: channel[0],
-                volume: channel[1]
-            })))
-        }
-
         // Shows a board restored from [soundId, volume] pairs; gives the board and screen.
         function showBoard(channels) {
             const board = createTemporaryObject(boardComponent, testCase, {
-                savedSettings: { ondrel_channels_json: channelsJson(channels) }
+                savedSettings: { ondrel_channels_json: BoardScene.channelsJson(channels) }
             })
             board.start()
             board.clearLog()
@@ -55,14 +48,7 @@ Item {
         }
 
         function strips(home) {
-            const row = findChild(home, "strips")
-            row.forceLayout()
-            const found = []
-            for (let i = 0; i < row.children.length; ++i) {
-                if (row.children[i].channelId !== undefined)
-                    found.push(row.children[i])
-            }
-            return found.sort((a, b) => a.x - b.x)
+            return BoardScene.stripsIn(findChild(home, "strips"))
         }
 
         function sliderOf(strip) {

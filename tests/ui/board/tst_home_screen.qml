@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import Velkin
 import Velkin.Testing
+import "board_scene.js" as BoardScene
 
 Item {
     id: scene
@@ -25,14 +26,6 @@ Item {
         name: "HomeScreen"
         when: windowShown
 
-        function channelsJson(soundIds, volume) {
-            return JSON.stringify(soundIds.map((soundId, i) => ({
-                id: "00000000-0000-4000-8000-00000000000" + i,
-                soundId: soundId,
-                volume: volume === undefined ? 0.5 : volume
-            })))
-        }
-
         function startBoard(settings) {
             const board = createTemporaryObject(boardComponent, testCase,
                                                 { savedSettings: settings })
@@ -49,15 +42,7 @@ Item {
         }
 
         function strips(home) {
-            const row = findChild(home, "strips")
-            row.forceLayout()
-            const children = row.children
-            const found = []
-            for (let i = 0; i < children.length; ++i) {
-                if (children[i].channelId !== undefined)
-                    found.push(children[i])
-            }
-            return found.sort((a, b) => a.x - b.x)
+            return BoardScene.stripsIn(findChild(home, "strips"))
         }
 
         function clickButton(button) {
@@ -112,7 +97,8 @@ Item {
 
         function test_strips_follow_the_channel_order() {
             const board = startBoard({
-                ondrel_channels_json: channelsJson(["rain", "fire", "ocean_calm", "birds"])
+                ondrel_channels_json:
+                    BoardScene.channelsJson(["rain", "fire", "ocean_calm", "birds"])
             })
             const home = showHome(board)
             const shown = strips(home)
@@ -125,7 +111,9 @@ Item {
         }
 
         function test_added_channel_shows_at_the_right_end() {
-            const board = startBoard({ ondrel_channels_json: channelsJson(["wind", "fire"]) })
+            const board = startBoard({
+                ondrel_channels_json: BoardScene.channelsJson(["wind", "fire"])
+            })
             const home = showHome(board)
             const before = strips(home)
             board.addChannel("rain")
@@ -162,7 +150,8 @@ Item {
             const many = []
             for (let i = 0; i < 9; ++i)
                 many.push("wind")
-            const home = showHome(startBoard({ ondrel_channels_json: channelsJson(many) }))
+            const board = startBoard({ ondrel_channels_json: BoardScene.channelsJson(many) })
+            const home = showHome(board)
             const row = findChild(home, "stripRow")
             compare(row.contentWidth, 8 + 9 * 84 + 8)
             verify(row.contentWidth > row.width)
@@ -176,7 +165,9 @@ Item {
         }
 
         function test_tab_walks_the_actions_then_each_strip() {
-            const board = startBoard({ ondrel_channels_json: channelsJson(["wind", "rain"]) })
+            const board = startBoard({
+                ondrel_channels_json: BoardScene.channelsJson(["wind", "rain"])
+            })
             const home = showHome(board)
             findChild(home, "themeAction").forceActiveFocus(Qt.TabFocusReason)
             const visited = []
