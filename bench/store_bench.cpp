@@ -3,9 +3,9 @@
 // GUI-thread CPU time per call (the call itself, encoding the board and handling the
 // completions), and file writes per second.
 
-#include "await_task.h"
 #include "controller_on_file_store.h"
 #include "saved_settings.h"
+#include "wait_for_task.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -26,7 +26,7 @@ void BM_VolumeStorm(benchmark::State& state) {
     const int callsPerStorm = static_cast<int>(state.range(0));
     QTemporaryDir config;
     ControllerOnFileStore program(config.path() + "/velkin-mixer/preferences.json");
-    awaitTask(program.controller.init());
+    waitForTask(program.controller.init());
     const auto& channels = program.controller.channels();
     double uiSeconds = 0;
     std::uint64_t calls = 0;
@@ -41,7 +41,7 @@ void BM_VolumeStorm(benchmark::State& state) {
             QCoreApplication::processEvents();
         }
         for (auto& task : tasks)
-            awaitTask(std::move(task));
+            waitForTask(std::move(task));
         uiSeconds += threadCpuSeconds() - cpuStart;
         calls += callsPerStorm;
     }

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "await_task.h"
 #include "fake_platform.h"
 #include "json_text.h"
 #include "ondrel_controller.h"
 #include "qstring_printer.h"
 #include "saved_settings.h"
+#include "wait_for_task.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -23,7 +23,7 @@ struct Board {
 
     // init, then a clean log and count, so a test sees only what it did itself.
     void start() {
-        awaitTask(controller.init());
+        waitForTask(controller.init());
         fake.steps.clearLog();
         notifications = 0;
     }

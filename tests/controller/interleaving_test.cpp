@@ -42,7 +42,7 @@ TEST_P(Drag, RecordHoldsTheLatestValueAndEverySaveWritesTheCurrentBoard) {
     for (const auto& gate : held)
         gate->release();
     for (auto& task : tasks)
-        awaitTask(std::move(task));
+        waitForTask(std::move(task));
 
     EXPECT_EQ(board.notifications, 5);
     const QStringList texts = board.fake.steps.calls("store.writeText");
@@ -63,11 +63,11 @@ TEST(Interleaving, ASaveWritesTheBoardAsItIsWhenTheTextIsWritten) {
     auto cycle = board.controller.cycleTheme();
     ASSERT_EQ(board.fake.steps.waiting().size(), 1u);
 
-    awaitTask(board.controller.setChannelVolume("c1", 0.9));
-    awaitTask(board.controller.removeChannel("c2"));
+    waitForTask(board.controller.setChannelVolume("c1", 0.9));
+    waitForTask(board.controller.removeChannel("c2"));
     EXPECT_FALSE(cycle.isReady());
     themeWrite->release();
-    awaitTask(std::move(cycle));
+    waitForTask(std::move(cycle));
 
     const QString last = board.fake.steps.log().last();
     EXPECT_EQ(
@@ -82,14 +82,14 @@ TEST(Interleaving, AnOperationHoldingARemovedChannelsPlayerIsIgnoredThenSavesWit
     auto held = board.fake.steps.holdNext("p2.setVolume");
     auto change = board.controller.setChannelVolume("c2", 0.7);
 
-    awaitTask(board.controller.removeChannel("c2"));
+    waitForTask(board.controller.removeChannel("c2"));
     EXPECT_TRUE(board.player(2).disposed());
     EXPECT_EQ(board.notifications, 1);
 
     // A disposed player returns at once and does nothing, so it cannot fail either.
     board.fake.steps.failEvery("p2.play");
     held->release();
-    awaitTask(std::move(change));
+    waitForTask(std::move(change));
     EXPECT_EQ(board.fake.steps.calls("p2"),
               QStringList({"p2.setVolume(0.7)", "p2.dispose()", "p2.play() ignored"}));
     EXPECT_FALSE(board.player(2).playing());
@@ -107,8 +107,8 @@ TEST(Interleaving, TwoRemovalsStartedTogetherLeaveOneChannel) {
     auto second = board.controller.removeChannel("c2");
     EXPECT_EQ(board.controller.channels().size(), 1u);
     board.fake.steps.releaseAll();
-    awaitTask(std::move(first));
-    awaitTask(std::move(second));
+    waitForTask(std::move(first));
+    waitForTask(std::move(second));
     ASSERT_EQ(board.controller.channels().size(), 1u);
     EXPECT_EQ(board.id(0), "c2");
     EXPECT_EQ(board.fake.steps.calls("p"), QStringList{"p1.dispose()"});
@@ -120,16 +120,16 @@ TEST(Interleaving, AChannelRemovedWhileItsPlayerLoadsGetsNoPlayer) {
     auto loading = board.fake.steps.holdNext("p2.setSource");
     auto add = board.controller.addChannel("fire");
     const QString added = board.id(1);
-    awaitTask(board.controller.removeChannel(added));
+    waitForTask(board.controller.removeChannel(added));
     ASSERT_EQ(board.controller.channels().size(), 1u);
 
     loading->release();
-    awaitTask(std::move(add));
+    waitForTask(std::move(add));
     EXPECT_TRUE(board.player(2).disposed());
     EXPECT_FALSE(board.player(2).playing());
     EXPECT_EQ(board.savedBoard().size(), 1);
     // The only channel left still has its player; the new one did not take its place.
-    awaitTask(board.controller.setChannelVolume("c1", 0.6));
+    waitForTask(board.controller.setChannelVolume("c1", 0.6));
     EXPECT_EQ(board.player(1).volume(), 0.6);
 }
 
@@ -138,10 +138,10 @@ TEST(Interleaving, VolumeChangedWhileAddedChannelLoadsReachesThePlayerAfterwards
     board.start();
     auto loading = board.fake.steps.holdNext("p2.setSource");
     auto add = board.controller.addChannel("fire");
-    awaitTask(board.controller.setChannelVolume(board.id(1), 0.0));
+    waitForTask(board.controller.setChannelVolume(board.id(1), 0.0));
     EXPECT_EQ(board.notifications, 0) << "no player yet: the record only";
     loading->release();
-    awaitTask(std::move(add));
+    waitForTask(std::move(add));
     // The set-up reads the record after loading, so the player starts silent and paused.
     EXPECT_EQ(board.player(2).volume(), 0.0);
     EXPECT_FALSE(board.player(2).playing());

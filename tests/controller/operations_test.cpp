@@ -19,7 +19,7 @@ QStringList savedIds(const QJsonArray& board) {
 TEST(AddChannel, AppendsAPlayingChannelAndSavesTheBoard) {
     Board board;
     board.start();
-    awaitTask(board.controller.addChannel("rain"));
+    waitForTask(board.controller.addChannel("rain"));
     ASSERT_EQ(board.controller.channels().size(), 8u);
     const Channel& added = board.channel(7);
     EXPECT_EQ(added.soundId, "rain");
@@ -39,8 +39,8 @@ TEST(AddChannel, AppendsAPlayingChannelAndSavesTheBoard) {
 TEST(AddChannel, AcceptsUnknownAndSwitchedOffSounds) {
     Board board({{disabledSoundIdsKey, R"(["fire"])"}});
     board.start();
-    awaitTask(board.controller.addChannel("fire"));
-    awaitTask(board.controller.addChannel("harp"));
+    waitForTask(board.controller.addChannel("fire"));
+    waitForTask(board.controller.addChannel("harp"));
     EXPECT_EQ(board.channel(7).soundId, "fire");
     EXPECT_EQ(board.channel(8).soundId, "harp");
     EXPECT_EQ(board.player(9).source(), "assets/audio/wind.wav");
@@ -51,15 +51,15 @@ TEST(AddChannel, AFailedSetUpLeavesTheChannelWithoutPlayerUnannouncedAndUnsaved)
     Board board;
     board.start();
     board.fake.steps.failNext("p8.setSource");
-    EXPECT_THROW(awaitTask(board.controller.addChannel("rain")), PlatformError);
+    EXPECT_THROW(waitForTask(board.controller.addChannel("rain")), PlatformError);
     ASSERT_EQ(board.controller.channels().size(), 8u);
     EXPECT_EQ(board.notifications, 0);
     EXPECT_TRUE(board.storeWrites().isEmpty());
 
     // Without a player the operations change the record only.
     board.fake.steps.clearLog();
-    awaitTask(board.controller.setChannelVolume(board.id(7), 0.8));
-    awaitTask(board.controller.changeChannelSound(board.id(7), "ocean"));
+    waitForTask(board.controller.setChannelVolume(board.id(7), 0.8));
+    waitForTask(board.controller.changeChannelSound(board.id(7), "ocean"));
     EXPECT_EQ(board.channel(7).volume, 0.8);
     EXPECT_EQ(board.channel(7).soundId, "ocean");
     EXPECT_TRUE(board.fake.steps.log().isEmpty())
@@ -80,7 +80,7 @@ TEST_P(RemoveChannel, RemovesOnlyAnExistingChannelAndNeverTheLast) {
     const RemoveCase& c = GetParam();
     Board board(savedBoard(c.channels));
     board.start();
-    awaitTask(board.controller.removeChannel(c.removed));
+    waitForTask(board.controller.removeChannel(c.removed));
     const std::size_t left = board.controller.channels().size();
     if (!c.removes) {
         EXPECT_EQ(left, std::size_t(c.channels));
@@ -111,7 +111,7 @@ TEST(RemoveChannel, TakesTheFirstOfChannelsSharingAnId) {
     board.start();
     // The second player took the id; the first was released rather than left playing.
     EXPECT_TRUE(board.player(1).disposed());
-    awaitTask(board.controller.removeChannel("A"));
+    waitForTask(board.controller.removeChannel("A"));
     ASSERT_EQ(board.controller.channels().size(), 2u);
     EXPECT_EQ(board.channel(0).soundId, "rain");
 }
@@ -119,7 +119,7 @@ TEST(RemoveChannel, TakesTheFirstOfChannelsSharingAnId) {
 TEST(ChangeChannelSound, LoadsTheNewSoundKeepingVolumeAndPlayState) {
     Board board(savedBoard(2, "rain", 0.0));
     board.start();
-    awaitTask(board.controller.changeChannelSound("c2", "fire_snap"));
+    waitForTask(board.controller.changeChannelSound("c2", "fire_snap"));
     EXPECT_EQ(board.channel(1).soundId, "fire_snap");
     EXPECT_EQ(board.fake.steps.calls("p"), QStringList({"p2.setSource(assets/audio/fire_snap.wav)",
                                                         "p2.setVolume(0)", "p2.pause()"}));
@@ -130,7 +130,7 @@ TEST(ChangeChannelSound, LoadsTheNewSoundKeepingVolumeAndPlayState) {
 TEST(ChangeChannelSound, ToTheSameSoundDoesNothing) {
     Board board(savedBoard(2));
     board.start();
-    awaitTask(board.controller.changeChannelSound("c1", "rain"));
+    waitForTask(board.controller.changeChannelSound("c1", "rain"));
     EXPECT_TRUE(board.fake.steps.log().isEmpty());
     EXPECT_EQ(board.notifications, 0);
 }
@@ -138,7 +138,7 @@ TEST(ChangeChannelSound, ToTheSameSoundDoesNothing) {
 TEST(ChangeChannelSound, ToAnUnknownSoundKeepsItsIdAndPlaysTheFirstSound) {
     Board board(savedBoard(1, "rain", 0.6));
     board.start();
-    awaitTask(board.controller.changeChannelSound("c1", "harp"));
+    waitForTask(board.controller.changeChannelSound("c1", "harp"));
     EXPECT_EQ(board.channel(0).soundId, "harp");
     EXPECT_EQ(board.player(1).source(), "assets/audio/wind.wav");
     EXPECT_TRUE(board.player(1).playing());
@@ -157,7 +157,7 @@ TEST_P(SetChannelVolume, StoresTheClampedValueAndPlaysAboveTheThreshold) {
     const VolumeCase& c = GetParam();
     Board board(savedBoard(2, "rain", 0.5));
     board.start();
-    awaitTask(board.controller.setChannelVolume("c2", c.given));
+    waitForTask(board.controller.setChannelVolume("c2", c.given));
     EXPECT_EQ(board.channel(1).volume, c.stored);
     EXPECT_FALSE(std::signbit(board.channel(1).volume));
     EXPECT_EQ(board.fake.steps.calls("p"),
@@ -187,8 +187,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(LookupFailure, ChangingAnUnknownChannelFailsAndChangesNothing) {
     Board board(savedBoard(2));
     board.start();
-    EXPECT_THROW(awaitTask(board.controller.setChannelVolume("nope", 0.2)), std::out_of_range);
-    EXPECT_THROW(awaitTask(board.controller.changeChannelSound("nope", "fire")), std::out_of_range);
+    EXPECT_THROW(waitForTask(board.controller.setChannelVolume("nope", 0.2)), std::out_of_range);
+    EXPECT_THROW(waitForTask(board.controller.changeChannelSound("nope", "fire")),
+                 std::out_of_range);
     EXPECT_EQ(board.channel(0).volume, 0.5);
     EXPECT_EQ(board.channel(1).volume, 0.5);
     EXPECT_TRUE(board.fake.steps.log().isEmpty());
@@ -207,7 +208,7 @@ TEST_P(CycleTheme, AdvancesIntoZeroToThreeAndSavesWithTheBoard) {
     saved[themeIndexKey] = GetParam().from;
     Board board(saved);
     board.start();
-    awaitTask(board.controller.cycleTheme());
+    waitForTask(board.controller.cycleTheme());
     EXPECT_EQ(board.controller.themeIndex(), GetParam().to);
     EXPECT_EQ(board.notifications, 1);
     EXPECT_EQ(
@@ -228,7 +229,7 @@ TEST(CycleTheme, FourCallsComeBackToTheStart) {
         Board board({{themeIndexKey, start}});
         board.start();
         for (int i = 0; i < 4; ++i)
-            awaitTask(board.controller.cycleTheme());
+            waitForTask(board.controller.cycleTheme());
         EXPECT_EQ(board.controller.themeIndex(), start);
         EXPECT_EQ(board.storeWrites().size(), 8);
     }
@@ -243,7 +244,7 @@ TEST(SetSoundEnabled, SavesTheSortedListAfterEachChange) {
         {"rain", true, R"(["birds"])"},          {"birds", true, "[]"}};
     int expectedNotifications = 0;
     for (const auto& [soundId, enabled, saved] : steps) {
-        awaitTask(board.controller.setSoundEnabled(soundId, enabled));
+        waitForTask(board.controller.setSoundEnabled(soundId, enabled));
         EXPECT_EQ(board.notifications, ++expectedNotifications) << soundId;
         EXPECT_EQ(board.fake.store().savedText(disabledSoundIdsKey), QString(saved)) << soundId;
         EXPECT_EQ(board.controller.isSoundEnabled(soundId), enabled);
@@ -261,7 +262,7 @@ TEST(SetSoundEnabled, AnnouncesBeforeSavingAndKeepsUnknownIds) {
     EXPECT_EQ(board.notifications, 1);
     EXPECT_TRUE(board.storeWrites().isEmpty());
     obtain->release();
-    awaitTask(std::move(task));
+    waitForTask(std::move(task));
     EXPECT_EQ(board.fake.store().savedText(disabledSoundIdsKey), R"(["rain","zz_unknown"])");
     EXPECT_FALSE(board.controller.isSoundEnabled("zz_unknown"));
     EXPECT_TRUE(board.controller.isSoundEnabled("anything else"));
@@ -280,7 +281,7 @@ TEST_P(PresetsForPicker, FiltersEnabledPresetsByLabelOrId) {
     Board board;
     board.start();
     for (const QString& id : GetParam().disabled)
-        awaitTask(board.controller.setSoundEnabled(id, false));
+        waitForTask(board.controller.setSoundEnabled(id, false));
     QStringList ids;
     for (const SoundPreset* preset : board.controller.presetsForPicker(GetParam().query))
         ids.append(QString::fromUtf8(preset->id.data(), preset->id.size()));
@@ -348,7 +349,7 @@ TEST_P(StepFailure, PassesToTheCallerKeepingEarlierChanges) {
     Board board(savedBoard(1, "rain", 0.5));
     board.start();
     board.fake.steps.failNext(GetParam().failingStep);
-    EXPECT_THROW(awaitTask(board.controller.setChannelVolume("c1", 0.25)), PlatformError);
+    EXPECT_THROW(waitForTask(board.controller.setChannelVolume("c1", 0.25)), PlatformError);
     EXPECT_EQ(board.channel(0).volume, 0.25);
     EXPECT_EQ(board.notifications, GetParam().notifications);
     QStringList writes;

@@ -26,7 +26,7 @@ TEST_P(Restore, GivesTheBoardThemeAndSwitchedOffSounds) {
     const RestoreCase& c = GetParam();
     Board board(c.saved);
     testing::internal::CaptureStderr();
-    awaitTask(board.controller.init());
+    waitForTask(board.controller.init());
     const std::string errors = testing::internal::GetCapturedStderr();
 
     EXPECT_TRUE(board.controller.ready());
@@ -165,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Seeding, GivesSevenFreshVersionFourIds) {
     Board board;
-    awaitTask(board.controller.init());
+    waitForTask(board.controller.init());
     const QRegularExpression uuid4(
         "^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$");
     QStringList ids;
@@ -179,7 +179,7 @@ TEST(Seeding, GivesSevenFreshVersionFourIds) {
 
 TEST(Seeding, DropsChannelsDecodedBeforeTheFault) {
     Board board({{channelsKey, R"([{"id":"A","soundId":"wind","volume":0.5},{"id":"B"}])"}});
-    awaitTask(board.controller.init());
+    waitForTask(board.controller.init());
     ASSERT_EQ(board.controller.channels().size(), 7u);
     EXPECT_NE(board.id(0), "A");
 }
@@ -187,7 +187,7 @@ TEST(Seeding, DropsChannelsDecodedBeforeTheFault) {
 TEST(StartOrder, SessionThenStoreThenOnePlayerAfterTheOther) {
     Board board({{channelsKey, R"([{"id":"A","soundId":"rain_heavy","volume":0.5},)"
                                R"({"id":"B","soundId":"harp","volume":0.001}])"}});
-    awaitTask(board.controller.init());
+    waitForTask(board.controller.init());
     EXPECT_EQ(
         board.fake.steps.log(),
         QStringList({"session.obtain()", "session.configureForMusicPlayback()", "store.obtain()",
@@ -211,7 +211,7 @@ TEST(StartOrder, WaitsForEachStepBeforeTheNext) {
     EXPECT_FALSE(board.controller.ready());
     EXPECT_EQ(board.notifications, 0);
     source->release();
-    awaitTask(std::move(init));
+    waitForTask(std::move(init));
     EXPECT_TRUE(board.controller.ready());
     EXPECT_EQ(board.notifications, 1);
 }
@@ -226,7 +226,7 @@ class RestoredPlayer : public testing::TestWithParam<PlayerCase> {};
 
 TEST_P(RestoredPlayer, GetsTheClampedGainAndPlaysAboveTheThreshold) {
     Board board(testing_support::savedBoard(1, "nope", GetParam().volume));
-    awaitTask(board.controller.init());
+    waitForTask(board.controller.init());
     EXPECT_EQ(board.channel(0).volume, GetParam().volume) << "the record is kept unclamped";
     EXPECT_EQ(board.fake.steps.calls("p1.setVolume"),
               QStringList{QStringLiteral("p1.setVolume(%1)").arg(GetParam().gain)});
@@ -253,7 +253,7 @@ class StartFailure : public testing::TestWithParam<StartFailureCase> {};
 TEST_P(StartFailure, EndsInitWithoutReadyOrNotification) {
     Board board(testing_support::savedBoard(3));
     board.fake.steps.failNext(GetParam().failingStep, "cannot");
-    EXPECT_THROW(awaitTask(board.controller.init()), PlatformError);
+    EXPECT_THROW(waitForTask(board.controller.init()), PlatformError);
     EXPECT_FALSE(board.controller.ready());
     EXPECT_EQ(board.notifications, 0);
     EXPECT_EQ(board.fake.players.created().size(), GetParam().playersMade);
@@ -273,11 +273,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(StartFailure, PlayersSetUpBeforeTheFailureStayAndTheFailedOneIsNotRegistered) {
     Board board(testing_support::savedBoard(3));
     board.fake.steps.failNext("p2.setSource");
-    EXPECT_THROW(awaitTask(board.controller.init()), PlatformError);
+    EXPECT_THROW(waitForTask(board.controller.init()), PlatformError);
     board.fake.steps.clearLog();
-    awaitTask(board.controller.setChannelVolume("c1", 0.2));
-    awaitTask(board.controller.setChannelVolume("c2", 0.3));
-    awaitTask(board.controller.setChannelVolume("c3", 0.4));
+    waitForTask(board.controller.setChannelVolume("c1", 0.2));
+    waitForTask(board.controller.setChannelVolume("c2", 0.3));
+    waitForTask(board.controller.setChannelVolume("c3", 0.4));
     EXPECT_EQ(board.fake.steps.calls("p"), QStringList({"p1.setVolume(0.2)", "p1.play()"}));
 }
 

@@ -5,7 +5,6 @@
 // sample leaves [-1, 1] or is not a number, when an operation fails, or when memory keeps
 // growing once warmed up. Arguments (optional): seed, rendered seconds.
 
-#include "await_task.h"
 #include "engine_audio_player.h"
 #include "file_preferences_store.h"
 #include "fixture_assets.h"
@@ -14,6 +13,7 @@
 #include "ondrel_controller.h"
 #include "sdl_audio_session.h"
 #include "soak_board.h"
+#include "wait_for_task.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -88,7 +88,7 @@ int soak(std::uint32_t seed, double runSeconds) {
     const QString assetBase = qEnvironmentVariable("XDG_CONFIG_HOME");
     writeFixtureAssets(assetBase);
     SoakRig rig(assetBase);
-    awaitTask(rig.controller.init());
+    waitForTask(rig.controller.init());
     SoakUser user(rig.controller, seed);
     std::mt19937 chunks(seed ^ 0x9e3779b9u);
     std::uniform_real_distribution<double> chunkSeconds(shortestChunkSeconds, longestChunkSeconds);
@@ -96,7 +96,7 @@ int soak(std::uint32_t seed, double runSeconds) {
     std::vector<MemorySample> samples{rig.sample()};
     std::size_t operations = 0;
     while (rig.renderer.renderedSeconds() < runSeconds) {
-        awaitTask(user.nextOperation());
+        waitForTask(user.nextOperation());
         ++operations;
         rig.renderer.render(framesOf(chunkSeconds(chunks), rate));
         if (rig.renderer.renderedSeconds() >= samples.size() * sampleEverySeconds)

@@ -12,16 +12,16 @@ TEST(ControllerWithStore, ABoardComesBackAfterARestart) {
     QString savedBoard;
     {
         ControllerOnFileStore first(folder.path);
-        awaitTask(first.controller.init());
+        waitForTask(first.controller.init());
         EXPECT_TRUE(folder.neighbours().isEmpty()) << "starting saves nothing";
-        awaitTask(first.controller.setChannelVolume(first.controller.channels()[2]->id, 0.8));
-        awaitTask(first.controller.cycleTheme());
-        awaitTask(first.controller.addChannel("cave_drip"));
-        awaitTask(first.controller.setSoundEnabled("fire", false));
+        waitForTask(first.controller.setChannelVolume(first.controller.channels()[2]->id, 0.8));
+        waitForTask(first.controller.cycleTheme());
+        waitForTask(first.controller.addChannel("cave_drip"));
+        waitForTask(first.controller.setSoundEnabled("fire", false));
         savedBoard = encodeChannelList(first.controller.channels());
     }
     ControllerOnFileStore second(folder.path);
-    awaitTask(second.controller.init());
+    waitForTask(second.controller.init());
     EXPECT_EQ(encodeChannelList(second.controller.channels()), savedBoard);
     EXPECT_EQ(second.controller.themeIndex(), 1);
     EXPECT_EQ(second.controller.disabledSoundIds(), QStringList{"fire"});
@@ -33,7 +33,7 @@ TEST(ControllerWithStore, AValueOfAnotherKindIsReportedAndTreatedAsAbsent) {
                R"("ondrel_disabled_sound_ids_json":"[\"rain\"]"})");
     ControllerOnFileStore program(folder.path);
     testing::internal::CaptureStderr();
-    awaitTask(program.controller.init());
+    waitForTask(program.controller.init());
     const std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_EQ(program.controller.themeIndex(), 0);
     EXPECT_EQ(program.controller.channels().size(), 7u);

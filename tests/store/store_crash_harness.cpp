@@ -4,9 +4,9 @@
 // and the saved channel list text. "READY <state>" comes first, once the board is loaded. The crash
 // test compares the file left behind with them.
 
-#include "await_task.h"
 #include "controller_on_file_store.h"
 #include "saved_settings.h"
+#include "wait_for_task.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
     ControllerOnFileStore program;
     OndrelController& controller = program.controller;
     FakeSteps& steps = program.steps;
-    awaitTask(controller.init());
+    waitForTask(controller.init());
     printLine("READY", stateOf(controller.themeIndex(), controller));
     // Holding every player step lets the record change before the save can start.
     steps.holdEvery(QStringLiteral("p"));
@@ -76,14 +76,14 @@ int main(int argc, char** argv) {
         steps.clearLog();
         if (controller.channels().empty() || random() % 6 == 0) {
             printLine("STARTED", stateOf(nextThemeIndex(controller.themeIndex()), controller));
-            awaitTask(controller.cycleTheme());
+            waitForTask(controller.cycleTheme());
         } else {
             auto operation = controller.channels().size() >= 10
                                  ? controller.removeChannel(controller.channels().front()->id)
                                  : randomOperation(random, controller);
             printLine("STARTED", stateOf(controller.themeIndex(), controller));
             steps.releaseAll();
-            awaitTask(std::move(operation));
+            waitForTask(std::move(operation));
         }
         printLine("SAVED", stateOf(controller.themeIndex(), controller));
     }

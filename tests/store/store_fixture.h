@@ -1,9 +1,9 @@
 #pragma once
 
-#include "await_task.h"
 #include "file_preferences_store.h"
 #include "preferences_file.h"
 #include "qstring_printer.h"
+#include "wait_for_task.h"
 
 #include <QDir>
 #include <QFile>

@@ -20,8 +20,8 @@ TEST(FileStore, WritesAreVisibleAtOnceAndOnDiskWhenComplete) {
     EXPECT_EQ(store->readInt("k"), std::nullopt);
     auto write = store->writeInt("k", 7);
     EXPECT_EQ(store->readInt("k"), 7);
-    awaitTask(store->writeText("t", "hello"));
-    awaitTask(std::move(write));
+    waitForTask(store->writeText("t", "hello"));
+    waitForTask(std::move(write));
     const QJsonObject onDisk = QJsonDocument::fromJson(folder.content()).object();
     EXPECT_EQ(onDisk.value("k").toInteger(), 7);
     EXPECT_EQ(onDisk.value("t").toString(), "hello");
@@ -33,7 +33,7 @@ TEST(FileStore, FileIsOwnerOnlyEvenWhenItWasNot) {
     folder.put("{}");
     ASSERT_EQ(::chmod(folder.path.toLocal8Bit().constData(), 0644), 0);
     auto store = folder.open();
-    awaitTask(store->writeInt("k", 1));
+    waitForTask(store->writeInt("k", 1));
     struct stat info {};
     ASSERT_EQ(::stat(folder.path.toLocal8Bit().constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
@@ -43,7 +43,7 @@ class IntegerRoundTrip : public testing::TestWithParam<std::int64_t> {};
 
 TEST_P(IntegerRoundTrip, ComesBackExactlyFromAReopenedStore) {
     StoreFolder folder;
-    awaitTask(folder.open()->writeInt("k", GetParam()));
+    waitForTask(folder.open()->writeInt("k", GetParam()));
     EXPECT_EQ(folder.open()->readInt("k"), GetParam());
 }
 
@@ -56,7 +56,7 @@ class TextRoundTrip : public testing::TestWithParam<QString> {};
 
 TEST_P(TextRoundTrip, ComesBackIdenticalFromAReopenedStore) {
     StoreFolder folder;
-    awaitTask(folder.open()->writeText("t", GetParam()));
+    waitForTask(folder.open()->writeText("t", GetParam()));
     EXPECT_EQ(folder.open()->readText("t"), GetParam());
 }
 
@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FileStore, KeepsKeysItDoesNotKnow) {
     StoreFolder folder;
     folder.put(R"({"other":[1,{"x":true}],"k":1})");
-    awaitTask(folder.open()->writeInt("k", 2));
+    waitForTask(folder.open()->writeInt("k", 2));
     const QJsonObject onDisk = QJsonDocument::fromJson(folder.content()).object();
     EXPECT_EQ(onDisk.value("other").toArray().size(), 2);
     EXPECT_EQ(onDisk.value("k").toInteger(), 2);
@@ -134,7 +134,7 @@ TEST_P(CorruptFile, IsMovedAsideAndTheStoreStartsEmpty) {
     ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
     EXPECT_EQ(aside.readAll(), GetParam().content) << "nothing is lost";
 
-    awaitTask(store->writeInt("k", 1));
+    waitForTask(store->writeInt("k", 1));
     EXPECT_EQ(folder.open()->readInt("k"), 1);
 }
 
@@ -215,7 +215,7 @@ TEST(Coalescing, WritesMadeDuringAFileWriteShareTheNextOneAndCompleteInOrder) {
     tasks.push_back(recordDone(store->writeText("t", "last"), done, 7));
     held.release();
     for (auto& task : tasks)
-        awaitTask(std::move(task));
+        waitForTask(std::move(task));
 
     EXPECT_EQ(done, std::vector<int>({1, 2, 3, 4, 5, 6, 7}));
     EXPECT_EQ(store->fileWrites(), 2u);
@@ -237,8 +237,8 @@ TEST(Coalescing, AFailedFileWriteFailsItsWritesAndTheNextCarriesEverything) {
     held.waitUntilInside();
     auto second = recordDone(store->writeInt("b", 2), done, 2);
     held.release();
-    awaitTask(std::move(first));
-    awaitTask(std::move(second));
+    waitForTask(std::move(first));
+    waitForTask(std::move(second));
     EXPECT_EQ(done, std::vector<int>({-1, 2}));
     auto reopened = folder.open();
     EXPECT_EQ(reopened->readInt("a"), 1);
