@@ -1,5 +1,6 @@
 #include "ondrel_controller.h"
 
+#include "catalog_query.h"
 #include "failure.h"
 #include "saved_settings.h"
 
@@ -41,12 +42,6 @@ template <typename Read> auto readOrReport(const QString& key, Read read) -> dec
                                std::current_exception());
         return std::nullopt;
     }
-}
-
-bool containsFolded(std::string_view field, const QString& query) {
-    return QString::fromUtf8(field.data(), static_cast<qsizetype>(field.size()))
-        .toLower()
-        .contains(query);
 }
 
 } // namespace
@@ -271,13 +266,12 @@ bool OndrelController::isSoundEnabled(const QString& soundId) const {
 }
 
 std::vector<const SoundPreset*> OndrelController::presetsForPicker(const QString& query) const {
-    const QString q = query.trimmed().toLower();
+    const QString q = foldedQuery(query);
     std::vector<const SoundPreset*> presets;
     for (const SoundPreset& preset : soundCatalog) {
-        const QString id = QString::fromUtf8(preset.id.data(), preset.id.size());
-        if (!isSoundEnabled(id))
+        if (!isSoundEnabled(toQString(preset.id)))
             continue;
-        if (q.isEmpty() || containsFolded(preset.label, q) || containsFolded(preset.id, q))
+        if (q.isEmpty() || fieldContains(preset.label, q) || fieldContains(preset.id, q))
             presets.push_back(&preset);
     }
     return presets;

@@ -1,15 +1,11 @@
 #pragma once
 
+#include "catalog_query.h"
 #include "sound_catalog.h"
 
 #include <QString>
-#include <string_view>
 
 namespace velkin {
-
-inline QString toQString(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // How a glyph's style is named to QML's Glyph item.
 inline QString glyphStyleName(GlyphStyle style) {

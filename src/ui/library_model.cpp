@@ -14,10 +14,6 @@ QCoro::Task<> enableEverySound(QPointer<OndrelController> controller) {
         co_await controller->setSoundEnabled(toQString(preset.id), true);
     }
 }
-
-bool containsFolded(std::string_view field, const QString& foldedQuery) {
-    return toQString(field).toLower().contains(foldedQuery);
-}
 } // namespace
 
 LibraryModel::LibraryModel(QObject* parent) : PresetListModel(parent) {}
@@ -35,13 +31,13 @@ void LibraryModel::enableAll() {
 }
 
 bool LibraryModel::matches(const SoundPreset& preset, const QString& foldedQuery) {
-    return foldedQuery.isEmpty() || containsFolded(preset.label, foldedQuery) ||
-           containsFolded(preset.id, foldedQuery) || containsFolded(preset.file, foldedQuery);
+    return foldedQuery.isEmpty() || fieldContains(preset.label, foldedQuery) ||
+           fieldContains(preset.id, foldedQuery) || fieldContains(preset.file, foldedQuery);
 }
 
 std::vector<const SoundPreset*> LibraryModel::selectPresets(const OndrelController&,
                                                             const QString& query) const {
-    const QString folded = query.trimmed().toLower();
+    const QString folded = velkin::foldedQuery(query);
     std::vector<const SoundPreset*> kept;
     for (const SoundPreset& preset : soundCatalog) {
         if (matches(preset, folded)) {
