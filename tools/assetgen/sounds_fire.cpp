@@ -1,7 +1,11 @@
-// Fire: a flickering low roar and hiss under crackles that come in little bursts; the snapping
-// fire adds loud, sparse pops of splitting wood. Steam is a turbulent hiss over a quiet simmer.
+// Fire, after Farnell's model: a low roar of burning gas, a hiss of escaping steam and air, the
+// lapping flutter of the flame front and crackles of tiny bursting pockets in the wood, which come
+// at random, often in little runs, and mostly quiet with now and then a loud one. The snapping
+// fire adds sparse splits of wood. Steam is a turbulent jet over a pot that sometimes bubbles.
 #include "events.h"
 #include "recipes.h"
+#include "scatter.h"
+#include "stereo_field.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,116 +14,116 @@ namespace velkin::assetgen {
 
 namespace {
 
-Stereo fireBed(const LoopShape& shape, Rng& rng, double roarLevel, double hissLevel) {
-    const PeriodicCurve flicker(rng, pointsEvery(shape, 0.12), shape.frames, 0.45, 1.0);
-    Stereo out = lowRumble(shape, rng, 260.0, 0.5);
-    multiply(out, envelopeOf(shape.frames, [&](std::size_t i) { return roarLevel * flicker(i); }));
-    const PeriodicCurve flare(rng, pointsEvery(shape, 0.2), shape.frames, 0.2, 1.0);
-    Stereo hiss = noisePair(rng, shape.frames, whiteNoise, 0.7);
-    filterLoop(hiss, shape.sampleRate, FilterMode::Highpass, 3000.0, 0.7);
-    multiply(withRms(hiss, 1.0), envelopeOf(shape.frames, [&](std::size_t i) {
-                 const double f = std::clamp(flare(i), 0.0, 1.0);
-                 return hissLevel * f * f;
-             }));
-    addScaled(out, hiss, 1.0);
+// The quick, irregular flicker of a flame: rectified low-passed noise, so the level jumps about at
+// up to `hz` without ever settling into a rhythm, never dropping below `floor`.
+Mono flutter(const LoopShape& shape, Rng& rng, double hz, double floor) {
+    Mono n = whiteNoise(rng, shape.frames);
+    filterLoop(n, shape.sampleRate, FilterMode::Lowpass, hz, 0.7);
+    filterLoop(n, shape.sampleRate, FilterMode::Lowpass, hz, 0.7);
+    withRms(n, 1.0);
+    for (auto& s : n) {
+        s = static_cast<float>(floor + (1.0 - floor) * std::min(2.5, 1.25 * std::fabs(s)));
+    }
+    return n;
+}
+
+struct FireBed {
+    double roar;
+    double lapping;
+    double hiss;
+};
+
+Stereo fireBed(const LoopShape& shape, Rng& rng, const FireBed& levels) {
+    const Mono breath = wanderingLevel(shape, rng, {{4.0, 0.25}, {1.3, 0.2}});
+
+    Stereo out = lowRumble(shape, rng, 170.0, 0.35);
+    Mono roarLevel = flutter(shape, rng, 3.0, 0.45);
+    multiply(roarLevel, breath);
+    multiply(out, roarLevel);
+    scale(out, levels.roar);
+
+    // Lapping: the flame front fluttering in the middle of the spectrum.
+    Stereo lap = noisePair(rng, shape.frames, pinkNoise, 0.6);
+    filterLoop(lap, shape.sampleRate, FilterMode::Bandpass, 850.0, 0.6);
+    Mono lapLevel = flutter(shape, rng, 9.0, 0.2);
+    multiply(lapLevel, breath);
+    multiply(withRms(lap, 1.0), lapLevel);
+    addScaled(out, lap, levels.lapping);
+
+    Stereo hiss = noisePair(rng, shape.frames, whiteNoise, 0.75);
+    filterLoop(hiss, shape.sampleRate, FilterMode::Highpass, 2200.0, 0.7);
+    filterLoop(hiss, shape.sampleRate, FilterMode::Lowpass, 18000.0, 0.7);
+    Mono hissLevel = flutter(shape, rng, 14.0, 0.55);
+    multiply(hissLevel, breath);
+    multiply(withRms(hiss, 1.0), hissLevel);
+    addScaled(out, hiss, levels.hiss);
     return out;
 }
 
+// One crackle: a tiny pocket of sap bursting, a click ringing briefly in a band set by its size.
 void addCrackle(Stereo& out, const LoopShape& shape, Rng& rng, double second, double gain) {
-    Mono tick = noiseBurst(rng, shape.sampleRate, rng.logUniform(0.00005, 0.0006));
-    filterOnce(tick, shape.sampleRate, FilterMode::Highpass, rng.logUniform(900.0, 4000.0), 0.7);
-    const PanGains pan = panGains(rng.uniform(-0.7, 0.7));
-    addEvent(out, shape.at(second), tick, {gain * pan.left, gain * pan.right});
+    const bool pop = rng.uniform() < 0.1; // the bigger pockets: lower, longer and softer
+    Mono tick = noiseBurst(rng, shape.sampleRate,
+                           pop ? rng.logUniform(0.001, 0.004) : rng.logUniform(0.0002, 0.0015));
+    const double hz = pop ? rng.logUniform(700.0, 2000.0) : rng.logUniform(2000.0, 13000.0);
+    filterOnce(tick, shape.sampleRate, FilterMode::Bandpass, hz, rng.uniform(0.5, 1.2));
+    const double level = pop ? 0.3 * gain : gain;
+    const PanGains pan = panGains(rng.uniform(-0.75, 0.75));
+    addEvent(out, shape.at(second), tick, {level * pan.left, level * pan.right});
 }
 
-struct CrackleRates {
-    double burstsPerSecond;
-    double singlesPerSecond;
-    double gain[2];
+struct Crackling {
+    double clustersPerSecond;
+    double meanExtra;
+    double medianGain;
+    double sigmaDb;
 };
 
-void addCrackles(Stereo& out, const LoopShape& shape, Rng& rng, const CrackleRates& rates) {
-    const auto singles = static_cast<int>(rates.singlesPerSecond * shape.seconds());
-    for (int k = 0; k < singles; ++k) {
-        addCrackle(out, shape, rng, rng.uniform(0.0, shape.seconds()),
-                   rng.logUniform(rates.gain[0], rates.gain[1]));
-    }
-    const auto bursts = static_cast<int>(rates.burstsPerSecond * shape.seconds());
-    for (int b = 0; b < bursts; ++b) {
-        double t = rng.uniform(0.0, shape.seconds());
-        const double level = rng.logUniform(rates.gain[0], rates.gain[1]);
-        const int ticks = static_cast<int>(rng.uniform(2.0, 10.99));
-        for (int k = 0; k < ticks; ++k) {
-            addCrackle(out, shape, rng, t, level * rng.uniform(0.3, 1.0));
-            t += rng.exponential(40.0);
-        }
+void addCrackling(Stereo& out, const LoopShape& shape, Rng& rng, const Crackling& c) {
+    for (double t : clusteredTimes(rng, shape.seconds(), c.clustersPerSecond, c.meanExtra, 0.035)) {
+        addCrackle(out, shape, rng, t, logNormalGain(rng, c.medianGain, c.sigmaDb));
     }
 }
 
-// Wood splitting: a hard click, a short ringing crack and sometimes a dull pop of gas.
+// Wood splitting: a hard click, a short ringing crack and often a few splinters after.
 void addSnap(Stereo& out, const LoopShape& shape, Rng& rng, double second, double gain) {
     const PanGains pan = panGains(rng.uniform(-0.6, 0.6));
     const std::size_t at = shape.at(second);
-    Mono click = noiseBurst(rng, shape.sampleRate, 0.00025);
-    addEvent(out, at, click, {gain * pan.left, gain * pan.right});
-    Mono crack = noiseBurst(rng, shape.sampleRate, rng.logUniform(0.008, 0.03));
-    filterOnce(crack, shape.sampleRate, FilterMode::Bandpass, rng.logUniform(900.0, 2600.0), 2.0);
-    addEvent(out, at, crack, {1.4 * gain * pan.left, 1.4 * gain * pan.right});
-    if (rng.uniform() < 0.4) {
-        const Mono pop = bubble(shape.sampleRate, rng.uniform(140.0, 300.0), -0.2, 0.02);
-        addEvent(out, at, pop, {0.5 * gain * pan.left, 0.5 * gain * pan.right});
+    Mono click = noiseBurst(rng, shape.sampleRate, rng.logUniform(0.0002, 0.0008));
+    filterOnce(click, shape.sampleRate, FilterMode::Highpass, rng.logUniform(300.0, 3000.0), 0.7);
+    addEvent(out, at, click, {0.5 * gain * pan.left, 0.5 * gain * pan.right});
+    // The split rings on in one or two resonances of the piece of wood.
+    for (int k = rng.uniform() < 0.5 ? 1 : 2; k > 0; --k) {
+        Mono crack = noiseBurst(rng, shape.sampleRate, rng.logUniform(0.003, 0.02));
+        filterOnce(crack, shape.sampleRate, FilterMode::Bandpass, rng.logUniform(700.0, 8000.0),
+                   rng.uniform(1.0, 3.0));
+        const double level = rng.uniform(0.6, 1.2) * gain;
+        addEvent(out, at, crack, {level * pan.left, level * pan.right});
+    }
+    if (rng.uniform() < 0.5) {
+        for (double t : poissonTimes(rng, 0.3, 12.0)) {
+            addCrackle(out, shape, rng, second + 0.01 + t, gain * rng.uniform(0.05, 0.25));
+        }
     }
 }
 
 } // namespace
 
 Stereo makeFire(const LoopShape& shape, Rng& rng) {
-    Stereo out = fireBed(shape, rng, 0.06, 0.006);
-    addCrackles(out, shape, rng, {2.5, 14.0, {0.06, 0.6}});
+    Stereo out = fireBed(shape, rng, {0.018, 0.007, 0.005});
+    addCrackling(out, shape, rng, {5.0, 3.0, 0.6, 9.0});
+    narrowLows(out, shape.sampleRate, 250.0, 0.25);
     return out;
 }
 
 Stereo makeFireSnap(const LoopShape& shape, Rng& rng) {
-    Stereo out = fireBed(shape, rng, 0.04, 0.004);
-    addCrackles(out, shape, rng, {1.0, 6.0, {0.03, 0.2}});
-    const auto snaps = static_cast<int>(0.8 * shape.seconds());
-    for (int k = 0; k < snaps; ++k) {
-        const double t = (k + rng.uniform(0.0, 0.8)) * shape.seconds() / snaps;
-        addSnap(out, shape, rng, t, rng.uniform(0.4, 1.0));
-        if (rng.uniform() < 0.5) { // splinters after the split
-            for (int s = 0; s < 3; ++s) {
-                addCrackle(out, shape, rng, t + rng.uniform(0.02, 0.25), rng.uniform(0.05, 0.3));
-            }
-        }
+    Stereo out = fireBed(shape, rng, {0.015, 0.005, 0.005});
+    addCrackling(out, shape, rng, {5.0, 3.0, 0.3, 8.0});
+    for (double t : clusteredTimes(rng, shape.seconds(), 0.45, 0.7, 0.12)) {
+        addSnap(out, shape, rng, t, std::min(1.6, logNormalGain(rng, 0.8, 4.0)));
     }
+    narrowLows(out, shape.sampleRate, 250.0, 0.25);
     return out;
-}
-
-Stereo makeSteam(const LoopShape& shape, Rng& rng) {
-    const PeriodicCurve pressure(rng, pointsEvery(shape, 1.5), shape.frames, 0.75, 1.0);
-    const PeriodicCurve turbulence(rng, pointsEvery(shape, 0.03), shape.frames, 0.8, 1.0);
-    Stereo hiss = noisePair(rng, shape.frames, whiteNoise, 0.5);
-    filterLoop(hiss, shape.sampleRate, FilterMode::Highpass, 1800.0, 0.7);
-    filterLoop(hiss, shape.sampleRate, FilterMode::Lowpass, 11000.0, 0.7);
-    Stereo jet = noisePair(rng, shape.frames, whiteNoise, 0.3);
-    filterLoop(
-        jet, shape.sampleRate, FilterMode::Bandpass,
-        [&](std::size_t i) { return 4200.0 + 1600.0 * pressure(i); }, 3.0);
-    addScaled(withRms(hiss, 1.0), withRms(jet, 1.0), 0.8);
-    multiply(hiss,
-             envelopeOf(shape.frames, [&](std::size_t i) { return pressure(i) * turbulence(i); }));
-    // The simmer below: small low bubbles and a soft rumble.
-    addScaled(hiss, lowRumble(shape, rng, 220.0, 0.5), 0.25);
-    const auto bubbles = static_cast<int>(14.0 * shape.seconds());
-    for (int k = 0; k < bubbles; ++k) {
-        const Mono b =
-            bubble(shape.sampleRate, rng.logUniform(250.0, 700.0), 0.3, rng.uniform(0.01, 0.03));
-        const double gain = rng.logUniform(0.1, 0.5);
-        const PanGains pan = panGains(rng.uniform(-0.5, 0.5));
-        addEvent(hiss, shape.at(rng.uniform(0.0, shape.seconds())), b,
-                 {gain * pan.left, gain * pan.right});
-    }
-    return hiss;
 }
 
 } // namespace velkin::assetgen
