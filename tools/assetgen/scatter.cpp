@@ -113,4 +113,15 @@ Mono wanderingLevel(const LoopShape& shape, Rng& rng, const std::vector<Wander>&
     });
 }
 
+Mono flutter(const LoopShape& shape, Rng& rng, double hz, double floor) {
+    Mono n = whiteNoise(rng, shape.frames);
+    filterLoop(n, shape.sampleRate, FilterMode::Lowpass, hz, 0.7);
+    filterLoop(n, shape.sampleRate, FilterMode::Lowpass, hz, 0.7);
+    withRms(n, 1.0);
+    for (auto& s : n) {
+        s = static_cast<float>(floor + (1.0 - floor) * std::min(2.5, 1.25 * std::fabs(s)));
+    }
+    return n;
+}
+
 } // namespace velkin::assetgen

@@ -35,4 +35,8 @@ struct Wander {
 };
 Mono wanderingLevel(const LoopShape& shape, Rng& rng, const std::vector<Wander>& scales);
 
+// A quick, irregular flicker (a flame, leaves in a breeze): rectified low-passed noise, so the
+// level jumps about at up to `hz` without ever settling into a rhythm, never below `floor`.
+Mono flutter(const LoopShape& shape, Rng& rng, double hz, double floor);
+
 } // namespace velkin::assetgen

@@ -14,19 +14,6 @@ namespace velkin::assetgen {
 
 namespace {
 
-// The quick, irregular flicker of a flame: rectified low-passed noise, so the level jumps about at
-// up to `hz` without ever settling into a rhythm, never dropping below `floor`.
-Mono flutter(const LoopShape& shape, Rng& rng, double hz, double floor) {
-    Mono n = whiteNoise(rng, shape.frames);
-    filterLoop(n, shape.sampleRate, FilterMode::Lowpass, hz, 0.7);
-    filterLoop(n, shape.sampleRate, FilterMode::Lowpass, hz, 0.7);
-    withRms(n, 1.0);
-    for (auto& s : n) {
-        s = static_cast<float>(floor + (1.0 - floor) * std::min(2.5, 1.25 * std::fabs(s)));
-    }
-    return n;
-}
-
 struct FireBed {
     double roar;
     double lapping;
