@@ -2,7 +2,7 @@
 BUILD_DIR := build
 BUILD_TYPE ?= RelWithDebInfo
 
-.PHONY: all setup configure build run test bench screenshots clean
+.PHONY: all setup configure build run test bench screenshots soundcheck clean
 
 all: build
 
@@ -28,6 +28,10 @@ bench: build
 
 screenshots: build
 	@bash tools/screenshots.sh $(BUILD_DIR)
+
+soundcheck: build
+	@/usr/bin/python3 tools/soundcheck/soundcheck.py $(BUILD_DIR)/assets/audio --check \
+	    --pictures $(BUILD_DIR)/soundcheck
 
 clean:
 	rm -rf $(BUILD_DIR)

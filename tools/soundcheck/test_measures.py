@@ -1,0 +1,139 @@
+"""The statistics measure what they claim, shown on signals whose answer is known."""
+
+import pathlib
+import sys
+import unittest
+
+import numpy as np
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+
+from measures import EventDetector, Loop  # noqa: E402
+
+RATE = 16000
+SECONDS = 24.0
+N = int(RATE * SECONDS)
+T = np.arange(N) / RATE
+
+
+def noise(seed, tilt_db_per_octave=0.0, lo=20.0, hi=None):
+    """Gaussian noise of a given tilt per 1/3 octave (0 = pink), made in the frequency domain so
+    it loops exactly."""
+    rng = np.random.default_rng(seed)
+    spectrum = rng.normal(size=N // 2 + 1) + 1j * rng.normal(size=N // 2 + 1)
+    hz = np.arange(N // 2 + 1) * RATE / N
+    gain = np.zeros_like(hz)
+    sel = (hz >= lo) & (hz < (hi or RATE))
+    gain[sel] = (hz[sel] / 1000.0) ** ((tilt_db_per_octave - 3.0) / 20.0 / np.log10(2.0))
+    x = np.fft.irfft(spectrum * gain, n=N)
+    return x / np.std(x)
+
+
+def loop(mono, right=None):
+    return Loop(mono, mono if right is None else right, RATE)
+
+
+def clicks(times, seed=1, level=1.0):
+    """Short noise bursts (2 ms) over a faint noise floor."""
+    rng = np.random.default_rng(seed)
+    x = 0.01 * noise(seed + 100)
+    burst = int(0.002 * RATE)
+    for t in times:
+        i = int(t * RATE)
+        x[i:i + burst] += level * rng.normal(size=burst) * np.hanning(burst)
+    return x
+
+
+def swept(period_s):
+    """Noise whose colour swings between dark and bright on a clock."""
+    dark, bright = noise(2, -6.0), noise(3, +6.0)
+    mix = 0.5 + 0.5 * np.sin(2 * np.pi * T / period_s)
+    return np.sqrt(1 - mix) * dark + np.sqrt(mix) * bright
+
+
+def slow_random_level(seed):
+    rng = np.random.default_rng(seed)
+    points = rng.uniform(0.2, 1.0, int(SECONDS * 2))
+    return np.interp(T, np.arange(len(points)) * 0.5, points, period=SECONDS)
+
+
+def repeated_passage():
+    """A varied texture in which one 3 s passage is played twice."""
+    x = noise(4) * slow_random_level(5) * (1 + 0.8 * np.sin(2 * np.pi * 7 * T) * slow_random_level(6))
+    passage = x[: 3 * RATE].copy()
+    x[12 * RATE:15 * RATE] = passage
+    return x
+
+
+rng = np.random.default_rng(7)
+POISSON = np.cumsum(rng.exponential(0.25, 200))
+POISSON = POISSON[POISSON < SECONDS - 0.1]
+
+# name, signal, statistic, lowest, highest
+CASES = [
+    ("pink noise is flat per 1/3 octave", lambda: loop(noise(1)),
+     lambda l: l.slope_db_per_octave, -0.5, 0.5),
+    ("white noise rises 3 dB per octave", lambda: loop(noise(1, 3.0)),
+     lambda l: l.slope_db_per_octave, 2.5, 3.5),
+    ("noise below 250 Hz holds all its energy there", lambda: loop(noise(1, 0.0, 20, 240)),
+     lambda l: l.band_db(20, 250), -0.1, 0.0),
+    ("and none above 4 kHz", lambda: loop(noise(1, 0.0, 20, 240)),
+     lambda l: l.band_db(4000, RATE), -200, -60),
+    ("steady noise keeps its colour", lambda: loop(noise(1)),
+     lambda l: l.centroid_spread, 0.0, 0.1),
+    ("a filter sweep wanders in colour", lambda: loop(swept(6.0)),
+     lambda l: l.centroid_spread, 0.8, 5.0),
+    ("steady noise has a steady level", lambda: loop(noise(1)),
+     lambda l: l.loudness_spread_db, 0.0, 1.5),
+    ("clicks in near-silence: quiet moments far below the median",
+     lambda: loop(clicks(np.arange(0.05, SECONDS, 0.15))), lambda l: l.quiet_db, -60, -10),
+    ("identical sides correlate fully", lambda: loop(noise(1)), lambda l: l.icc(), 0.99, 1.0),
+    ("unrelated sides do not", lambda: loop(noise(1), noise(2)), lambda l: l.icc(), -0.05, 0.05),
+    ("shared bass with private highs: coherent below 300 Hz",
+     lambda: loop(noise(1, -3, 20, 250) + noise(2, 0, 400), noise(1, -3, 20, 250) + noise(3, 0, 400)),
+     lambda l: l.icc(20, 300), 0.95, 1.0),
+    ("steady noise: envelope kurtosis of noise", lambda: loop(noise(1)),
+     lambda l: l.kurtosis(), 2.5, 3.5),
+    ("sparse clicks: spiky envelopes", lambda: loop(clicks(POISSON[::8])),
+     lambda l: l.kurtosis(3000, 7000, mean=True), 8.0, 1e9),
+    ("a 1 Hz level swing is slow modulation", lambda: loop(noise(1) * (1 + 0.8 * np.sin(2 * np.pi * T))),
+     lambda l: l.modulation(0.5, 2), 0.02, 1.0),
+    ("steady noise has little", lambda: loop(noise(1)), lambda l: l.modulation(0.5, 2), 0.0, 0.005),
+    ("waves every 6 s repeat their loudness curve", lambda: loop(noise(1) * (1.1 + np.sin(2 * np.pi * T / 6))),
+     lambda l: l.level_repeat, 0.8, 1.0),
+    ("a random level does not", lambda: loop(noise(1) * slow_random_level(9)),
+     lambda l: l.level_repeat, -1.0, 0.5),
+    ("a sweep on a clock is periodic", lambda: loop(swept(6.0)), lambda l: l.periodicity, 0.5, 1.0),
+    ("a passage played twice is self-similar", lambda: loop(repeated_passage()),
+     lambda l: l.self_similarity, 0.95, 1.001),
+    ("steady noise is neither", lambda: loop(noise(1)), lambda l: l.self_similarity, 0.0, 0.3),
+    ("clicks on a clock: even spacing", lambda: loop(clicks(np.arange(0.3, SECONDS, 0.6))),
+     lambda l: l.events(EventDetector()).spacing_cv, 0.0, 0.05),
+    ("each of those clicks is one event", lambda: loop(clicks(np.arange(0.3, SECONDS, 0.6))),
+     lambda l: l.events(EventDetector()).count, 40, 40),
+    ("clicks at Poisson times: spacing CV near 1", lambda: loop(clicks(POISSON)),
+     lambda l: l.events(EventDetector()).spacing_cv, 0.8, 1.2),
+    ("a bare sine sweep is pure", lambda: loop(np.sin(2 * np.pi * (3000 * T + 200 * np.sin(2 * np.pi * T)))),
+     lambda l: l.tonal_purity(), 0.9, 1.0),
+    ("a harmonic-rich buzz is not",
+     lambda: loop(sum(np.sin(2 * np.pi * k * 1700 * T) for k in (1, 2, 3, 4)) + 0.3 * noise(1, 0, 1500)),
+     lambda l: l.tonal_purity(), 0.0, 0.6),
+]
+
+
+class Measures(unittest.TestCase):
+    def test_known_signals(self):
+        for name, make, statistic, lo, hi in CASES:
+            with self.subTest(name):
+                value = statistic(make())
+                self.assertGreaterEqual(value, lo, name)
+                self.assertLessEqual(value, hi, name)
+
+    def test_events_wrap_around_the_seam(self):
+        # Two clicks 0.2 s apart across the end of the loop are 0.2 s apart, not SECONDS - 0.2.
+        events = loop(clicks([0.1, SECONDS - 0.1, 12.0])).events(EventDetector())
+        self.assertAlmostEqual(sorted(events.gaps)[0], 0.2, delta=0.01)
+
+
+if __name__ == "__main__":
+    unittest.main()
