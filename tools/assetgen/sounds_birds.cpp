@@ -18,7 +18,7 @@ namespace {
 // Leaves: a broad high rustle that flutters quickly and swells with the breeze.
 Stereo leaves(const LoopShape& shape, Rng& rng, const Mono& breeze) {
     const Mono shimmer = flutter(shape, rng, 6.0, 0.3);
-    Stereo rustle = noisePair(rng, shape.frames, whiteNoise, 0.85);
+    Stereo rustle = noisePair(rng, shape.frames, whiteNoise, 0.7);
     filterLoop(rustle, shape.sampleRate, FilterMode::Bandpass, 3800.0, 0.45);
     filterLoop(rustle, shape.sampleRate, FilterMode::Highpass, 700.0, 0.7);
     Mono level = shimmer;
@@ -90,7 +90,7 @@ Stereo makeBirds(const LoopShape& shape, Rng& rng) {
     addSinger(birds, shape, rng, {Species::Robin, -0.15, 0.45, {1.0, 3.0}, {4.0, 10.0}, 0.2});
     addSinger(birds, shape, rng, {Species::Dove, 0.8, 0.35, {1.0, 2.0}, {6.0, 16.0}, 0.6});
     addNearReverb(birds, shape);
-    addScaled(birds, place(shape, rng, {0.055, 0.1, 0.9, 0.12}), 1.0);
+    addScaled(birds, place(shape, rng, {0.055, 0.1, 1.5, 0.1}), 1.0);
     narrowLows(birds, shape.sampleRate, 250.0, 0.25);
     return birds;
 }
@@ -108,7 +108,7 @@ Stereo makeBirdsChirp(const LoopShape& shape, Rng& rng) {
 }
 
 Stereo makeForest(const LoopShape& shape, Rng& rng) {
-    Stereo out = place(shape, rng, {0.1, 0.08, 0.35, 0.25});
+    Stereo out = place(shape, rng, {0.1, 0.08, 0.7, 0.2});
     Stereo near(shape.frames);
     addSinger(near, shape, rng, {Species::Blackbird, 0.5, 0.3, {3.0, 8.0}, {6.0, 14.0}, 0.6});
     addSinger(near, shape, rng, {Species::Robin, -0.6, 0.2, {3.0, 7.0}, {8.0, 18.0}, 0.7});

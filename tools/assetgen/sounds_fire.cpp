@@ -21,7 +21,7 @@ struct FireBed {
 };
 
 Stereo fireBed(const LoopShape& shape, Rng& rng, const FireBed& levels) {
-    const Mono breath = wanderingLevel(shape, rng, {{4.0, 0.25}, {1.3, 0.2}});
+    const Mono breath = wanderingLevel(shape, rng, {{4.0, 0.18}, {1.3, 0.18}});
 
     Stereo out = lowRumble(shape, rng, 170.0, 0.35);
     Mono roarLevel = flutter(shape, rng, 3.0, 0.45);
@@ -98,7 +98,7 @@ void addSnap(Stereo& out, const LoopShape& shape, Rng& rng, double second, doubl
 
 Stereo makeFire(const LoopShape& shape, Rng& rng) {
     Stereo out = fireBed(shape, rng, {0.018, 0.007, 0.005});
-    addCrackling(out, shape, rng, {5.0, 3.0, 0.6, 9.0});
+    addCrackling(out, shape, rng, {8.0, 1.5, 0.6, 9.0});
     narrowLows(out, shape.sampleRate, 250.0, 0.25);
     return out;
 }

@@ -3,8 +3,8 @@ background of a real place (leaves, air, distant birds)."""
 
 from .common import *
 
-# Switched on when the birdsong synthesis that meets these lands.
-ENFORCED = False
+ENFORCED = True
+# The chirping variant is sparrows in the same kind of place, so it meets the same rows.
 SOUNDS = ("birds", "birds_chirp")
 DETECTOR = DEFAULT_DETECTOR
 

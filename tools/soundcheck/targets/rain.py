@@ -3,15 +3,14 @@ a hiss tilted to the top, and drops that are not clicks."""
 
 from .common import *
 
-# Switched on when the rain synthesis that meets these lands; until then the rows are measured
-# and shown but do not fail the test.
-ENFORCED = False
+ENFORCED = True
 SOUNDS = ("rain", "rain_soft", "rain_medium", "rain_heavy")
 DETECTOR = DEFAULT_DETECTOR
 
 TARGETS = shared(SOUNDS) + [
     Target(SOUNDS, SLOPE, lo=-2, hi=2, why="real rain is close to flat per 1/3 octave"),
     Target(SOUNDS, kurtosis(3000, 8000), hi=4.5, why="drops are taps, not clicks"),
-    Target(("rain_soft", "rain_medium"), BELOW_250, lo=-20,
+    # Every strength, not only the light ones: heavier rain has more of it, never less.
+    Target(SOUNDS, BELOW_250, lo=-20,
            why="even light rain has body: drops on leaves, roofs and the ground"),
 ]
