@@ -31,24 +31,4 @@ Mono noiseBurst(Rng& rng, double sampleRate, double decaySeconds) {
     return out;
 }
 
-Mono birdNote(double sampleRate, const BirdNote& note) {
-    const auto frames = static_cast<std::size_t>(note.seconds * sampleRate);
-    Mono out(frames);
-    double phase = 0.0;
-    const double ratio = note.endHz / note.startHz;
-    for (std::size_t i = 0; i < frames; ++i) {
-        const double t = static_cast<double>(i) / sampleRate;
-        const double u = t / note.seconds;
-        const double vibrato = 1.0 + note.vibratoDepth * std::sin(2.0 * M_PI * note.vibratoHz * t);
-        const double f = note.startHz * std::pow(ratio, u) * vibrato;
-        phase += 2.0 * M_PI * f / sampleRate;
-        const double in = std::min(1.0, t / note.attackSeconds);
-        const double out_ = std::min(1.0, (note.seconds - t) / note.releaseSeconds);
-        const double env = std::sin(0.5 * M_PI * in) * std::sin(0.5 * M_PI * std::max(0.0, out_));
-        out[i] =
-            static_cast<float>(env * (std::sin(phase) + note.overtone * std::sin(2.0 * phase)));
-    }
-    return out;
-}
-
 } // namespace velkin::assetgen

@@ -50,55 +50,6 @@ std::vector<double> clusteredTimes(Rng& rng, double seconds, double clustersPerS
     return wrapped(std::move(times), seconds);
 }
 
-namespace {
-
-// Marsaglia and Tsang's method; for shape < 1 the usual boost by a uniform power.
-double gammaDeviate(Rng& rng, double shape) {
-    if (shape < 1.0) {
-        return gammaDeviate(rng, shape + 1.0) * std::pow(1.0 - rng.uniform(), 1.0 / shape);
-    }
-    const double d = shape - 1.0 / 3.0;
-    const double c = 1.0 / std::sqrt(9.0 * d);
-    for (;;) {
-        double x = 0.0, v = 0.0;
-        do {
-            x = gaussian(rng);
-            v = 1.0 + c * x;
-        } while (v <= 0.0);
-        v = v * v * v;
-        const double u = 1.0 - rng.uniform();
-        if (std::log(u) < 0.5 * x * x + d - d * v + d * std::log(v)) {
-            return d * v;
-        }
-    }
-}
-
-} // namespace
-
-std::vector<double> gammaTimes(Rng& rng, double seconds, double meanGap, double shape) {
-    std::vector<double> times;
-    const double scale = meanGap / shape;
-    const double offset = rng.uniform(0.0, meanGap);
-    // The last gap must also come from the distribution, or the seam would hold an odd one;
-    // draw until the sum passes the loop and stretch all gaps slightly so it closes exactly.
-    std::vector<double> gaps;
-    double total = 0.0;
-    while (total < seconds) {
-        gaps.push_back(gammaDeviate(rng, shape) * scale);
-        total += gaps.back();
-    }
-    if (gaps.size() > 1 && total - seconds > 0.5 * gaps.back()) {
-        total -= gaps.back();
-        gaps.pop_back();
-    }
-    double t = offset;
-    for (double g : gaps) {
-        times.push_back(t);
-        t += g * seconds / total;
-    }
-    return wrapped(std::move(times), seconds);
-}
-
 Mono wanderingLevel(const LoopShape& shape, Rng& rng, const std::vector<Wander>& scales) {
     std::vector<PeriodicCurve> curves;
     for (const auto& s : scales) {

@@ -23,10 +23,6 @@ std::vector<double> poissonTimes(Rng& rng, double seconds, double rate);
 std::vector<double> clusteredTimes(Rng& rng, double seconds, double clustersPerSecond,
                                    double meanExtra, double gapSeconds);
 
-// Gaps between events of a renewal process with gamma-distributed spacing (shape > 1 is more
-// regular than Poisson, < 1 more bunched); times wrap around the loop and come out in order.
-std::vector<double> gammaTimes(Rng& rng, double seconds, double meanGap, double shape);
-
 // A slowly wandering level that is the product of smooth random curves on several time scales,
 // so no single period shows in it. Each scale is {seconds between changes, depth 0..1}.
 struct Wander {
