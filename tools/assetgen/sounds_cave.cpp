@@ -64,7 +64,7 @@ Stereo makeCaveDrip(const LoopShape& shape, Rng& rng) {
     echoLoop(drips, shape.sampleRate,
              {{0.037, 0.18, true}, {0.061, 0.12, false}, {0.089, 0.08, true}});
     reverbLoop(drips, shape.sampleRate, {0.92, 0.55, 1.0, 0.6, 0.8, 0.02});
-    addScaled(drips, caveAir(shape, rng), 0.012);
+    addScaled(drips, caveAir(shape, rng), 0.02);
     narrowBass(drips, shape.sampleRate, 600.0, 0.7);
     return drips;
 }

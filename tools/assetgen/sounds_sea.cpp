@@ -128,7 +128,7 @@ Stereo makeOcean(const LoopShape& shape, Rng& rng) {
 
 Stereo makeOceanCalm(const LoopShape& shape, Rng& rng) {
     return seaLoop(shape, rng,
-                   {2.8, 2, 2.5, {0.4, 1.8}, {0.8, 1.8}, 0.45, 0.6, 4500.0, 3000.0, 0.7});
+                   {2.8, 2, 2.5, {0.4, 1.8}, {0.8, 1.8}, 0.42, 0.6, 4500.0, 3000.0, 0.7});
 }
 
 Stereo makeOceanSurf(const LoopShape& shape, Rng& rng) {
@@ -138,7 +138,7 @@ Stereo makeOceanSurf(const LoopShape& shape, Rng& rng) {
 
 Stereo makeOceanShore(const LoopShape& shape, Rng& rng) {
     return seaLoop(shape, rng,
-                   {2.2, 2, 2.5, {0.3, 1.5}, {1.0, 2.2}, 0.4, 0.7, 6000.0, 3500.0, 0.5});
+                   {2.2, 2, 2.5, {0.3, 1.5}, {1.0, 2.2}, 0.36, 0.7, 6000.0, 3500.0, 0.6});
 }
 
 } // namespace velkin::assetgen

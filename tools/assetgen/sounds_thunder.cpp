@@ -35,8 +35,13 @@ Mono crack(const LoopShape& shape, Rng& rng, double topHz) {
 // and the further the strike.
 Mono echo(const LoopShape& shape, Rng& rng, double delay, double distance) {
     Mono burst = noiseBurst(rng, shape.sampleRate, rng.logUniform(0.08, 0.5));
+    // Sound that has come the long way round swells in rather than starting sharp.
+    const std::size_t rise = shape.length(rng.uniform(0.02, 0.12));
+    for (std::size_t i = 0; i < rise && i < burst.size(); ++i) {
+        burst[i] *= static_cast<float>(0.5 - 0.5 * std::cos(M_PI * double(i) / double(rise)));
+    }
     const double topHz =
-        60.0 + 1200.0 * std::exp(-delay / 2.0) / distance * rng.logUniform(0.5, 2.0);
+        60.0 + 500.0 * std::exp(-delay / 2.0) / distance * rng.logUniform(0.5, 2.0);
     filterOnce(burst, shape.sampleRate, FilterMode::Lowpass, topHz, 0.7);
     filterOnce(burst, shape.sampleRate, FilterMode::Lowpass, topHz, 0.7);
     return withRms(burst, 1.0);
@@ -52,8 +57,8 @@ void addStrike(Stereo& out, const LoopShape& shape, Rng& rng, double start) {
     const double front = distance < 0.55 ? 0.0 : rng.uniform(0.3, 1.5);
     if (distance < 0.55) {
         const PanGains pan = panGains(rng.uniform(-0.5, 0.5));
-        const double gain = 0.4 * size;
-        addEvent(out, shape.at(start), crack(shape, rng, 700.0 + 700.0 * rng.uniform()),
+        const double gain = 0.15 * size;
+        addEvent(out, shape.at(start), crack(shape, rng, 500.0 + 500.0 * rng.uniform()),
                  {gain * pan.left, gain * pan.right});
     }
     const int clumps = 2 + static_cast<int>(rng.uniform(0.0, 5.0));
@@ -77,7 +82,11 @@ void addStrike(Stereo& out, const LoopShape& shape, Rng& rng, double start) {
 // The storm's shared rumble, rolling with slow swells.
 Stereo rumble(const LoopShape& shape, Rng& rng) {
     Stereo low = lowRumble(shape, rng, 110.0, 0.5);
-    multiply(low, multiScaleLevel(shape, rng, {{2.5, 0.5}, {1.0, 0.6}, {0.5, 0.4}}));
+    multiply(low, multiScaleLevel(shape, rng, {{2.5, 0.5}, {1.0, 1.0}, {0.5, 1.0}}));
+    Stereo roll = noisePair(rng, shape.frames, brownNoise, 0.6);
+    filterLoop(roll, shape.sampleRate, FilterMode::Lowpass, 450.0, 0.7);
+    multiply(withRms(roll, 1.0), multiScaleLevel(shape, rng, {{1.2, 1.0}, {0.6, 1.0}}));
+    addScaled(low, roll, 1.0);
     return low;
 }
 
@@ -95,13 +104,13 @@ Stereo distantRain(const LoopShape& shape, Rng& rng) {
 
 Stereo makeThunder(const LoopShape& shape, Rng& rng) {
     Stereo out = rumble(shape, rng);
-    scale(out, 0.2);
+    scale(out, 0.35);
     addScaled(out, distantRain(shape, rng), 0.07);
     std::vector<double> strikes = poissonTimes(rng, shape.seconds(), 1.0 / 6.0);
     for (double t : strikes) {
         addStrike(out, shape, rng, t);
     }
-    narrowBass(out, shape.sampleRate, 600.0, 0.7);
+    narrowBass(out, shape.sampleRate, 600.0, 0.5);
     return out;
 }
 
