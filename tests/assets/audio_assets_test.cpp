@@ -302,12 +302,13 @@ std::string soundName(const ::testing::TestParamInfo<SoundPreset>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Catalog, AudioAsset, ::testing::ValuesIn(soundCatalog), soundName);
 
-TEST(AudioAssets, TogetherStayUnderFortyMegabytes) {
+// Loops may grow where that removes audible repetition; the package has room for 60 MB of them.
+TEST(AudioAssets, TogetherStayWithinSixtyMegabytes) {
     std::uintmax_t total = 0;
     for (const auto& sound : soundCatalog) {
         total += std::filesystem::file_size(audioPath(sound));
     }
-    EXPECT_LT(total, 40'000'000U);
+    EXPECT_LE(total, 60'000'000U);
 }
 
 } // namespace
