@@ -85,13 +85,16 @@ def print_table(loops):
     print(LEGEND)
 
 
-def check(loops):
-    """Every target row against the loops it names; returns the number of enforced misses."""
+def check(loops, wanted=None):
+    """Every target row against the loops it names (those in `wanted`, when given); returns the
+    number of enforced misses."""
     by_name = {l.name: l for l in loops}
     enforced_misses = shown_misses = 0
     for family in FAMILIES:
         for target in family.TARGETS:
             for sound in target.sounds:
+                if wanted and sound not in wanted:
+                    continue
                 if sound not in by_name:
                     print(f"MISSING {sound}: no file to measure")
                     enforced_misses += 1
@@ -133,7 +136,7 @@ def main():
         for loop in loops:
             pictures.draw(loop, args.pictures / f"{loop.name}.png")
         print(f"\npictures in {args.pictures}")
-    misses = check(loops) if args.check else 0
+    misses = check(loops, args.only) if args.check else 0
     print(f"({time.process_time() - started:.1f} s CPU)")
     return 1 if misses else 0
 
