@@ -6,7 +6,6 @@
 #include "events.h"
 #include "recipes.h"
 #include "scatter.h"
-#include "stereo_field.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,7 +41,7 @@ struct Place {
 };
 
 Stereo place(const LoopShape& shape, Rng& rng, const Place& p) {
-    const Mono breeze = wanderingLevel(shape, rng, {{6.0, 0.55}, {2.0, 0.35}});
+    const Mono breeze = multiScaleLevel(shape, rng, {{6.0, 0.55}, {2.0, 0.35}});
     Stereo out = leaves(shape, rng, breeze);
     scale(out, p.leaves);
     addScaled(out, air(shape, rng, breeze), p.air);
@@ -91,7 +90,7 @@ Stereo makeBirds(const LoopShape& shape, Rng& rng) {
     addSinger(birds, shape, rng, {Species::Dove, 0.8, 0.35, {1.0, 2.0}, {6.0, 16.0}, 0.6});
     addNearReverb(birds, shape);
     addScaled(birds, place(shape, rng, {0.055, 0.1, 1.5, 0.1}), 1.0);
-    narrowLows(birds, shape.sampleRate, 250.0, 0.25);
+    narrowBass(birds, shape.sampleRate, 250.0, 0.75);
     return birds;
 }
 
@@ -103,7 +102,7 @@ Stereo makeBirdsChirp(const LoopShape& shape, Rng& rng) {
     addSinger(birds, shape, rng, {Species::Sparrow, -0.8, 0.35, {1.0, 3.0}, {3.0, 9.0}, 0.5});
     addNearReverb(birds, shape);
     addScaled(birds, place(shape, rng, {0.04, 0.1, 0.3, 0.1}), 1.0);
-    narrowLows(birds, shape.sampleRate, 250.0, 0.25);
+    narrowBass(birds, shape.sampleRate, 250.0, 0.75);
     return birds;
 }
 
@@ -117,7 +116,7 @@ Stereo makeForest(const LoopShape& shape, Rng& rng) {
     }
     reverbLoop(near, shape.sampleRate, {0.7, 0.6, 1.0, 0.4, 0.8, 0.02});
     addScaled(out, near, 1.0);
-    narrowLows(out, shape.sampleRate, 250.0, 0.25);
+    narrowBass(out, shape.sampleRate, 250.0, 0.75);
     return out;
 }
 

@@ -5,7 +5,6 @@
 #include "events.h"
 #include "recipes.h"
 #include "scatter.h"
-#include "stereo_field.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,7 +20,7 @@ struct FireBed {
 };
 
 Stereo fireBed(const LoopShape& shape, Rng& rng, const FireBed& levels) {
-    const Mono breath = wanderingLevel(shape, rng, {{4.0, 0.18}, {1.3, 0.18}});
+    const Mono breath = multiScaleLevel(shape, rng, {{4.0, 0.18}, {1.3, 0.18}});
 
     Stereo out = lowRumble(shape, rng, 170.0, 0.35);
     Mono roarLevel = flutter(shape, rng, 3.0, 0.45);
@@ -99,7 +98,7 @@ void addSnap(Stereo& out, const LoopShape& shape, Rng& rng, double second, doubl
 Stereo makeFire(const LoopShape& shape, Rng& rng) {
     Stereo out = fireBed(shape, rng, {0.018, 0.007, 0.005});
     addCrackling(out, shape, rng, {8.0, 1.5, 0.6, 9.0});
-    narrowLows(out, shape.sampleRate, 250.0, 0.25);
+    narrowBass(out, shape.sampleRate, 250.0, 0.75);
     return out;
 }
 
@@ -109,7 +108,7 @@ Stereo makeFireSnap(const LoopShape& shape, Rng& rng) {
     for (double t : clusteredTimes(rng, shape.seconds(), 0.45, 0.7, 0.12)) {
         addSnap(out, shape, rng, t, std::min(1.6, logNormalGain(rng, 0.8, 4.0)));
     }
-    narrowLows(out, shape.sampleRate, 250.0, 0.25);
+    narrowBass(out, shape.sampleRate, 250.0, 0.75);
     return out;
 }
 

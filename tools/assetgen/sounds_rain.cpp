@@ -5,7 +5,6 @@
 #include "events.h"
 #include "recipes.h"
 #include "scatter.h"
-#include "stereo_field.h"
 
 #include <algorithm>
 #include <cmath>
@@ -89,7 +88,7 @@ Stereo rainBed(const LoopShape& shape, Rng& rng, const RainStyle& style, const M
 
 Stereo rainLoop(const LoopShape& shape, Rng& rng, const RainStyle& style) {
     const Mono surge =
-        wanderingLevel(shape, rng, {{5.0, style.surgeDepth}, {1.5, 0.5 * style.surgeDepth}});
+        multiScaleLevel(shape, rng, {{5.0, style.surgeDepth}, {1.5, 0.5 * style.surgeDepth}});
     Stereo out = rainBed(shape, rng, style, surge);
     scale(out, style.bedLevel);
     if (style.bodyLevel > 0.0) {
@@ -100,7 +99,7 @@ Stereo rainLoop(const LoopShape& shape, Rng& rng, const RainStyle& style) {
     for (double t : poissonTimes(rng, shape.seconds(), style.dropsPerSecond)) {
         addDrop(out, shape, rng, style, t);
     }
-    narrowLows(out, shape.sampleRate, 300.0, 0.2);
+    narrowBass(out, shape.sampleRate, 300.0, 0.8);
     return out;
 }
 

@@ -3,7 +3,6 @@
 #include "events.h"
 #include "recipes.h"
 #include "scatter.h"
-#include "stereo_field.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,7 +44,7 @@ void addBubbling(Stereo& out, const LoopShape& shape, Rng& rng) {
 } // namespace
 
 Stereo makeSteam(const LoopShape& shape, Rng& rng) {
-    const Mono pressure = wanderingLevel(shape, rng, {{5.0, 0.3}, {1.1, 0.25}});
+    const Mono pressure = multiScaleLevel(shape, rng, {{5.0, 0.1}, {0.7, 0.06}});
     const Mono swirl = turbulence(shape, rng, 25.0, 0.22);
     const Mono pitch = turbulence(shape, rng, 6.0, 0.18);
 
@@ -64,10 +63,10 @@ Stereo makeSteam(const LoopShape& shape, Rng& rng) {
     multiply(hiss, level);
 
     Stereo simmer = lowRumble(shape, rng, 200.0, 0.3);
-    multiply(simmer, wanderingLevel(shape, rng, {{2.0, 0.5}}));
+    multiply(simmer, multiScaleLevel(shape, rng, {{2.0, 0.3}}));
     addScaled(hiss, simmer, 0.3);
     addBubbling(hiss, shape, rng);
-    narrowLows(hiss, shape.sampleRate, 250.0, 0.25);
+    narrowBass(hiss, shape.sampleRate, 250.0, 0.75);
     return hiss;
 }
 
