@@ -283,6 +283,7 @@ void PulseOutput::openStream() {
     }
     pa_stream_set_state_callback(stream_, &PulseOutput::streamStateCallback, this);
     pa_stream_set_write_callback(stream_, &PulseOutput::writeCallback, this);
+    pa_stream_set_underflow_callback(stream_, &PulseOutput::underflowCallback, this);
     pa_buffer_attr attr{};
     attr.maxlength = static_cast<std::uint32_t>(-1);
     attr.tlength = bytesFor(buffering_.queue, rate);
@@ -318,6 +319,14 @@ void PulseOutput::onStreamState() {
         break;
     default:
         break;
+    }
+}
+
+void PulseOutput::underflowCallback(pa_stream*, void* userdata) {
+    auto* self = static_cast<PulseOutput*>(userdata);
+    // Draining ends in an underflow by design.
+    if (self->state_ == Stream::Playing) {
+        ++self->underruns_;
     }
 }
 
@@ -411,6 +420,7 @@ void PulseOutput::releaseStream() {
     if (stream_ != nullptr) {
         pa_stream_set_state_callback(stream_, nullptr, nullptr);
         pa_stream_set_write_callback(stream_, nullptr, nullptr);
+        pa_stream_set_underflow_callback(stream_, nullptr, nullptr);
         pa_stream_unref(stream_);
         stream_ = nullptr;
     }

@@ -44,6 +44,8 @@ class PulseOutput final : public AudioOutput {
     bool deviceOpen() const override { return streamOpen_.load(); }
     int opens() const override { return opens_.load(); }
     bool serverConnected() const { return connected_.load(); }
+    // Times the server ran out of our audio while a stream played (a gap the listener heard).
+    int underruns() const { return underruns_.load(); }
 
   private:
     enum class Stream { Closed, Opening, Playing, Draining };
@@ -79,6 +81,7 @@ class PulseOutput final : public AudioOutput {
     static void streamStateCallback(pa_stream*, void* self);
     static void writeCallback(pa_stream*, std::size_t bytes, void* self);
     static void drainCallback(pa_stream*, int success, void* self);
+    static void underflowCallback(pa_stream*, void* self);
 
     AudioEngine& engine_;
     PulseBuffering buffering_;
@@ -105,6 +108,7 @@ class PulseOutput final : public AudioOutput {
     std::atomic<bool> streamOpen_{false};
     std::atomic<bool> connected_{false};
     std::atomic<int> opens_{0};
+    std::atomic<int> underruns_{0};
 };
 
 } // namespace velkin::engine

@@ -16,7 +16,7 @@ load-module module-null-sink sink_name=null rate=$rate sink_properties=device.de
 load-module module-native-protocol-unix socket=$socket auth-anonymous=1
 set-default-sink null
 PA
-# exec: the pid the caller gets is the server's own.
+# setsid runs the server in its own session and in place: $! is the server's own pid.
 HOME="$folder" XDG_RUNTIME_DIR="$folder/runtime" PULSE_RUNTIME_PATH="$folder/runtime" \
 PULSE_STATE_PATH="$folder/state" \
     setsid pulseaudio -n -F "$folder/server.pa" --daemonize=no --exit-idle-time=-1 \
