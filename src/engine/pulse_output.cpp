@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <pulse/context.h>
 #include <pulse/error.h>
 #include <pulse/proplist.h>
@@ -49,7 +50,7 @@ constexpr std::chrono::milliseconds kLongestBlindRetry{60000};
 // A socket that has just appeared may not take connections for a moment.
 constexpr std::chrono::milliseconds kRetryAfterAppearance[] = {
     std::chrono::milliseconds(0), std::chrono::milliseconds(500), std::chrono::milliseconds(2000)};
-constexpr int kTriesAfterAppearance = 3;
+constexpr int kTriesAfterAppearance = std::size(kRetryAfterAppearance);
 
 std::uint32_t bytesFor(std::chrono::milliseconds span, int rate) {
     return static_cast<std::uint32_t>(static_cast<std::int64_t>(rate) * span.count() / 1000) *
@@ -159,7 +160,9 @@ void PulseOutput::onContextState() {
         connected_ = true;
         everConnected_ = true;
         outageReported_ = false;
-        triesLeft_ = 1;
+        // Once the server is lost, one try at once: it may be back before we look.
+        triesMade_ = 0;
+        triesAllowed_ = 1;
         blindRetry_ = kFirstBlindRetry;
         if (watchEvent_ != nullptr) {
             api_->io_enable(watchEvent_, PA_IO_EVENT_NULL);
@@ -206,9 +209,10 @@ void PulseOutput::waitForServer() {
         return;
     }
     api_->io_enable(watchEvent_, PA_IO_EVENT_INPUT);
-    if (socketWatch_.arm() && triesLeft_ > 0) {
-        --triesLeft_;
-        scheduleAttempt(kRetryAfterAppearance[kTriesAfterAppearance - 1 - triesLeft_]);
+    // A socket left behind by a crashed server refuses us until a new server replaces it,
+    // which the watch tells us about.
+    if (socketWatch_.arm() && triesMade_ < triesAllowed_) {
+        scheduleAttempt(kRetryAfterAppearance[triesMade_++]);
     }
 }
 
@@ -216,8 +220,9 @@ void PulseOutput::watchCallback(pa_mainloop_api*, pa_io_event*, int, pa_io_event
                                 void* userdata) {
     auto* self = static_cast<PulseOutput*>(userdata);
     if (self->socketWatch_.changed() && self->context_ == nullptr) {
-        self->triesLeft_ = kTriesAfterAppearance - 1;
-        self->scheduleAttempt(kRetryAfterAppearance[0]);
+        self->triesMade_ = 0;
+        self->triesAllowed_ = kTriesAfterAppearance;
+        self->scheduleAttempt(kRetryAfterAppearance[self->triesMade_++]);
     }
 }
 

@@ -93,7 +93,10 @@ class PulseOutput final : public AudioOutput {
     pa_io_event* watchEvent_ = nullptr;
     pa_time_event* attempt_ = nullptr;
     std::chrono::milliseconds blindRetry_;
-    int triesLeft_ = 1;
+    // Connection attempts since the server was lost or its socket appeared, and how many
+    // are allowed before waiting for the socket again.
+    int triesMade_ = 0;
+    int triesAllowed_ = 1;
     pa_context* context_ = nullptr;
     bool contextFailed_ = false;
     bool everConnected_ = false;
