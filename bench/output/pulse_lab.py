@@ -44,17 +44,41 @@ def resident_and_threads(pid):
 
 
 class PulseServer:
-    """A private PulseAudio server with a null sink at `rate` as its default sink."""
+    """A private PulseAudio server with a null sink at `rate` as its default sink. Started
+    again after a kill, it comes back on the same socket, as a restarted desktop server does."""
 
-    def __init__(self, rate):
+    def __init__(self, rate, start=True):
         self.rate = rate
         self.folder = tempfile.mkdtemp(prefix="velkin-pulse-")
-        out = subprocess.run([os.path.join(ROOT, "tests", "pulse", "private_pulse.sh"),
-                              self.folder, str(rate)], capture_output=True, text=True, check=True)
-        pid, socket = out.stdout.split()
-        self.pid = int(pid)
-        self.address = f"unix:{socket}"
+        self.address = f"unix:{self.folder}/native"
         self.name = f"PulseAudio {rate / 1000:g} kHz"
+        self.pid = None
+        if start:
+            self.start()
+
+    def start(self):
+        out = subprocess.run([os.path.join(ROOT, "tests", "pulse", "private_pulse.sh"),
+                              self.folder, str(self.rate)], capture_output=True, text=True,
+                             check=True)
+        self.pid = int(out.stdout.split()[0])
+
+    def running(self):
+        try:
+            with open(f"/proc/{self.pid}/stat") as f:
+                return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+        except (FileNotFoundError, TypeError):
+            return False
+
+    def kill(self, sig=signal.SIGKILL):
+        """Ends the server (a crash, by default) and waits until it is gone."""
+        if self.pid is not None:
+            try:
+                os.kill(self.pid, sig)
+            except ProcessLookupError:
+                pass
+            deadline = time.monotonic() + 10
+            while self.running() and time.monotonic() < deadline:
+                time.sleep(0.01)
 
     def env(self):
         return {"PULSE_SERVER": self.address}
@@ -64,18 +88,8 @@ class PulseServer:
                               capture_output=True, text=True, timeout=10).stdout
 
     def stop(self):
-        try:
-            os.kill(self.pid, signal.SIGTERM)
-            for _ in range(50):
-                os.kill(self.pid, 0)
-                time.sleep(0.1)
-            os.kill(self.pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
-        try:
-            os.waitpid(self.pid, 0)
-        except ChildProcessError:
-            pass
+        self.kill(signal.SIGTERM)
+        self.kill()
         shutil.rmtree(self.folder, ignore_errors=True)
 
 
