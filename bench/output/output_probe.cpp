@@ -136,9 +136,11 @@ int runLoad(const Options& o, AudioEngine& engine, AudioOutput& output) {
     const double cpu = seconds(after.ru_utime) + seconds(after.ru_stime) -
                        seconds(before.ru_utime) - seconds(before.ru_stime);
     const long switches = (after.ru_nvcsw + after.ru_nivcsw) - (before.ru_nvcsw + before.ru_nivcsw);
+    const auto* pulse = dynamic_cast<velkin::engine::PulseOutput*>(&output);
     std::printf("{\"cpu_s\": %.6f, \"wall_s\": %.3f, \"switches\": %ld, \"threads\": %d, "
-                "\"streams_opened\": %d, \"rate\": %d}\n",
-                cpu, wall, switches, threadCount(), output.opens(), engine.sampleRate());
+                "\"streams_opened\": %d, \"rate\": %d, \"underruns\": %d}\n",
+                cpu, wall, switches, threadCount(), output.opens(), engine.sampleRate(),
+                pulse != nullptr ? pulse->underruns() : -1);
     return 0;
 }
 

@@ -112,8 +112,7 @@ void PulseOutput::service() {
     }
     if (streamFailed_) {
         releaseStream();
-        // The server stays but our sink went away; once it tells us about a sink, try again
-        // (or at the next control call).
+        // The server stays but our sink went away: try again once it tells us about a sink.
         waitingForSink_ = true;
         listenForSinks(true);
     }
