@@ -72,19 +72,17 @@ def ours(streams):
     return [s for s in streams if s["app"] == "Velkin Mixer"]
 
 
-def settle(pid, at_least=5, at_most=40):
-    """Waits until start-up is over: no thread but the output's woke more than twice in the
-    last second (on a loaded machine the window and the loads take a while)."""
+def settle(pid, at_least=5, at_most=60):
+    """Waits until start-up is over: the program used under 3 % of a core over the last two
+    seconds (on a loaded machine the window and the loads take a while)."""
     started = time.monotonic()
-    before = thread_switches(pid)
+    before = cpu_seconds(pid)
     while time.monotonic() - started < at_most:
-        time.sleep(1)
-        after = thread_switches(pid)
-        busy = sum(n - before.get(tid, (name, 0))[1] for tid, (name, n) in after.items()
-                   if name != "velkin-output")
-        before = after
-        if busy <= 2 and time.monotonic() - started >= at_least:
+        time.sleep(2)
+        after = cpu_seconds(pid)
+        if after - before < 0.06 and time.monotonic() - started >= at_least:
             return
+        before = after
 
 
 def measure(binary, display, folder, server, playing, seconds):
@@ -156,7 +154,7 @@ def restarts(binary, display, folder, count):
     program = Program(binary, display, folder, 7, server.address)
     back_after = []
     try:
-        time.sleep(6)
+        settle(program.pid)
         for _ in range(count):
             server.kill()
             time.sleep(0.5)
@@ -180,7 +178,7 @@ def late_server(binary, display, folder):
     server = PulseServer(48000, start=False)
     program = Program(binary, display, folder, 7, server.address)
     try:
-        time.sleep(6)
+        settle(program.pid)
         before = thread_switches(program.pid)
         time.sleep(5)
         after = thread_switches(program.pid)
