@@ -85,7 +85,7 @@ def main():
             heard = "; ".join(
                 f"{c['control']} {c['median_ms'] + ahead:.0f}/{c['max_ms'] + ahead:.0f} ms"
                 if "median_ms" in c else f"{c['control']} missed" for c in controls)
-            underruns = f"; underruns {f['underruns']}" if f["underruns"] >= 0 else ""
+            underruns = f"; underruns {f['underruns']}" if f.get("underruns", -1) >= 0 else ""
             print(f"{label}: own {own:.2f} %, server {srv:.2f} %, sum {own + srv:.2f} % of one "
                   f"core; own switches {f['switches'] / wall:.0f}/s{underruns}; buffer "
                   f"{stream.get('buffer_ms', 0):.0f} ms, sink {ahead:.0f} ms; heard after "

@@ -32,9 +32,11 @@
 // queued ahead of it. SDL ties the device buffer to its callback size and refills from a
 // thread of its own, so it buys fewer wake-ups only with a longer delay. Asking for a short
 // queue with a small request, without latency adjustment, makes the server give the device
-// nearly the whole queue: about 55 ms here, heard within about 135 ms, 18 wake-ups a second.
-// A long buffer that is rewritten after each control call would wake even less, but needs a
-// mixer that can render again from an earlier point (voices, ramps, limiter); not worth it
+// nearly the whole queue: 65 ms / 5 ms gives a 55 ms device buffer, and the whole program then
+// measured about 20 wake-ups a second with every control heard within 143 ms (figures in
+// bench/output/figures.py). A long buffer that is rewritten after each control call would
+// wake even less, but needs a mixer that can render again from an earlier point (voices,
+// ramps, limiter); not worth it
 // at this cost.
 
 namespace velkin::engine {
