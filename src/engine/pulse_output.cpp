@@ -36,8 +36,7 @@
 // measured about 20 wake-ups a second with every control heard within 143 ms (figures in
 // bench/output/figures.py). A long buffer that is rewritten after each control call would
 // wake even less, but needs a mixer that can render again from an earlier point (voices,
-// ramps, limiter); not worth it
-// at this cost.
+// ramps, limiter); not worth it at this cost.
 
 namespace velkin::engine {
 
