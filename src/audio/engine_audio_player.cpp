@@ -3,7 +3,7 @@
 #include "asset_locator.h"
 #include "failure.h"
 #include "load_error.h"
-#include "sdl_output.h"
+#include "system_output.h"
 
 #include <QCoroFuture>
 #include <QThreadPool>
@@ -19,7 +19,7 @@ struct PlayerBackend {
     QString assetBaseDir;
     engine::AudioEngine engine;
     // Declared after the engine so that it stops pulling from it first.
-    std::unique_ptr<engine::SdlOutput> output;
+    std::unique_ptr<engine::AudioOutput> output;
     // Declared last so that pending loads finish before anything they use goes away.
     QThreadPool loaders;
 };
@@ -146,13 +146,26 @@ class EngineAudioPlayer : public AudioPlayer,
 
 } // namespace
 
+namespace {
+// The engine renders at the rate of the device it plays on, so that nothing resamples twice.
+std::shared_ptr<PlayerBackend> makeBackend(QString assetBaseDir,
+                                           EngineAudioPlayerFactory::Output output,
+                                           engine::EngineConfig config) {
+    if (output == EngineAudioPlayerFactory::Output::None) {
+        return std::make_shared<PlayerBackend>(std::move(assetBaseDir), config);
+    }
+    const auto choice = engine::OutputChoice::forThisSystem(config.mixer.sampleRate);
+    config.mixer.sampleRate = choice.sampleRate();
+    auto backend = std::make_shared<PlayerBackend>(std::move(assetBaseDir), config);
+    backend->output = choice.start(backend->engine);
+    return backend;
+}
+} // namespace
+
 EngineAudioPlayerFactory::EngineAudioPlayerFactory(QString assetBaseDir, Output output,
                                                    engine::EngineConfig config)
-    : backend_(std::make_shared<PlayerBackend>(std::move(assetBaseDir), config)) {
+    : backend_(makeBackend(std::move(assetBaseDir), output, config)) {
     backend_->loaders.setMaxThreadCount(2);
-    if (output == Output::Device) {
-        backend_->output = std::make_unique<engine::SdlOutput>(backend_->engine);
-    }
 }
 
 EngineAudioPlayerFactory::~EngineAudioPlayerFactory() = default;

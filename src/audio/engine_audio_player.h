@@ -15,7 +15,7 @@ struct PlayerBackend;
 class EngineAudioPlayerFactory : public AudioPlayerFactory {
   public:
     enum class Output {
-        Device, // the SDL output stream, opened on first need
+        Device, // the system's output stream, opened on first need
         None,   // nothing pulls the mix: the owner renders it (tests)
     };
 

@@ -9,8 +9,8 @@ namespace velkin::engine {
 
 namespace {
 constexpr const char* kAppName = "Velkin Mixer";
+constexpr const char* kStreamName = "Ambient mix";
 constexpr const char* kFallbackDriver = "dummy";
-constexpr Uint16 kBufferFrames = 1024;
 constexpr auto kBusyTick = std::chrono::milliseconds(50);
 // Only for collecting what the audio thread dropped before the device closed.
 constexpr auto kIdleTick = std::chrono::milliseconds(500);
@@ -24,9 +24,11 @@ void requestMusicStreamRole() {
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE, "music");
 }
 
-SdlOutput::SdlOutput(AudioEngine& engine) : engine_(engine) {
+SdlOutput::SdlOutput(AudioEngine& engine, int bufferFrames)
+    : engine_(engine), bufferFrames_(bufferFrames) {
     SDL_SetHint(SDL_HINT_APP_NAME, kAppName);
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, kAppName);
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, kStreamName);
     engine_.setActivityListener([this] { wake(); });
     thread_ = std::thread([this] { run(); });
 }
@@ -139,7 +141,7 @@ bool SdlOutput::openDevice() {
     wanted.freq = engine_.sampleRate();
     wanted.format = AUDIO_F32SYS;
     wanted.channels = 2;
-    wanted.samples = kBufferFrames;
+    wanted.samples = static_cast<Uint16>(bufferFrames_);
     wanted.callback = &SdlOutput::callback;
     wanted.userdata = &engine_;
     SDL_AudioSpec obtained{};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "audio_output.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -22,20 +24,22 @@ void requestMusicStreamRole();
 // and opens it again on the next play, reopens it when it is lost, and falls back to SDL's
 // silent "dummy" driver (retrying the real one) when no device opens. The audio callback
 // only renders.
-class SdlOutput {
+class SdlOutput final : public AudioOutput {
   public:
-    explicit SdlOutput(AudioEngine& engine);
-    ~SdlOutput();
+    static constexpr int kDefaultBufferFrames = 1024;
+
+    // `bufferFrames` is SDL's callback size, which sets the device's buffer.
+    explicit SdlOutput(AudioEngine& engine, int bufferFrames = kDefaultBufferFrames);
+    ~SdlOutput() override;
     SdlOutput(const SdlOutput&) = delete;
     SdlOutput& operator=(const SdlOutput&) = delete;
 
     // Any thread: look at the engine again now rather than at the next tick.
     void wake();
 
-    bool deviceOpen() const { return deviceOpen_.load(); }
+    bool deviceOpen() const override { return deviceOpen_.load(); }
     bool onFallbackDriver() const { return onFallback_.load(); }
-    // Times a device was opened, the first one included.
-    int opens() const { return opens_.load(); }
+    int opens() const override { return opens_.load(); }
 
   private:
     void run();
@@ -50,6 +54,7 @@ class SdlOutput {
     static void callback(void* userdata, std::uint8_t* stream, int length);
 
     AudioEngine& engine_;
+    int bufferFrames_;
     std::uint32_t device_ = 0;
     bool driverUp_ = false;
     std::chrono::steady_clock::time_point nextRetry_{};

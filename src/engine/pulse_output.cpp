@@ -1,0 +1,436 @@
+#include "pulse_output.h"
+
+#include "audio_engine.h"
+#include "pulse_server.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <iterator>
+#include <pulse/context.h>
+#include <pulse/error.h>
+#include <pulse/proplist.h>
+#include <pulse/stream.h>
+#include <pulse/subscribe.h>
+#include <pulse/thread-mainloop.h>
+#include <pulse/timeval.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+// How the stream is shaped, from measurements on a private PulseAudio server with a 48 kHz
+// null sink, seven loops playing (bench/output/choice.py; CPU time as a share of one core,
+// machine under load):
+//
+//   SDL2 1024-frame callback  16 ms buffer  184 wake-ups/s  own 1.4 %  server 2.9 %  heard 53 ms
+//   SDL2 8192-frame callback 105 ms buffer   35 wake-ups/s  own 0.4 %  server 0.5 %  heard 340 ms
+//   libpulse 100 ms / 25 ms   50 ms device   21 wake-ups/s  own 0.3 %  server 0.5 %  heard 166 ms
+//   libpulse  70 ms /  5 ms   60 ms device   17 wake-ups/s  own 0.3 %  server 0.5 %  heard 150 ms
+//   libpulse  60 ms /  5 ms   50 ms device   20 wake-ups/s  own 0.4 %  server 0.7 %  heard 127 ms
+//
+// ("heard": the slowest of play, volume change and pause to reach the sink, ramp included.)
+// Both sides wake once per device buffer, so the cost follows the device buffer, while a
+// control call waits for up to one device buffer before it is rendered, then for what is
+// queued ahead of it. SDL ties the device buffer to its callback size and refills from a
+// thread of its own, so it buys fewer wake-ups only with a longer delay. Asking for a short
+// queue with a small request, without latency adjustment, makes the server give the device
+// nearly the whole queue: 65 ms / 5 ms gives a 55 ms device buffer, and the whole program then
+// measured about 20 wake-ups a second with every control heard within 143 ms (figures in
+// bench/output/figures.py). A long buffer that is rewritten after each control call would
+// wake even less, but needs a mixer that can render again from an earlier point (voices,
+// ramps, limiter); not worth it at this cost.
+
+namespace velkin::engine {
+
+namespace {
+constexpr const char* kAppName = "Velkin Mixer";
+constexpr const char* kAppId = "velkin-mixer";
+constexpr const char* kStreamName = "Ambient mix";
+constexpr std::size_t kFrameBytes = 2 * sizeof(float);
+// Where the server cannot be watched for (a TCP address), ask again now and then.
+constexpr std::chrono::milliseconds kFirstBlindRetry{3000};
+constexpr std::chrono::milliseconds kLongestBlindRetry{60000};
+// A socket that has just appeared may not take connections for a moment.
+constexpr std::chrono::milliseconds kRetryAfterAppearance[] = {
+    std::chrono::milliseconds(0), std::chrono::milliseconds(500), std::chrono::milliseconds(2000)};
+constexpr int kTriesAfterAppearance = std::size(kRetryAfterAppearance);
+
+std::uint32_t bytesFor(std::chrono::milliseconds span, int rate) {
+    return static_cast<std::uint32_t>(static_cast<std::int64_t>(rate) * span.count() / 1000) *
+           kFrameBytes;
+}
+} // namespace
+
+PulseOutput::PulseOutput(AudioEngine& engine, PulseBuffering buffering)
+    : engine_(engine), buffering_(buffering), loop_(pa_threaded_mainloop_new()),
+      api_(pa_threaded_mainloop_get_api(loop_)), wakeFd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
+      socketWatch_(pulseServerSocketPath()), blindRetry_(kFirstBlindRetry) {
+    wakeEvent_ = api_->io_new(api_, wakeFd_, PA_IO_EVENT_INPUT, &PulseOutput::wakeCallback, this);
+    if (socketWatch_.fd() >= 0) {
+        watchEvent_ = api_->io_new(api_, socketWatch_.fd(), PA_IO_EVENT_NULL,
+                                   &PulseOutput::watchCallback, this);
+    }
+    attempt_ = api_->time_new(api_, nullptr, &PulseOutput::attemptCallback, this);
+    connect();
+    pa_threaded_mainloop_set_name(loop_, "velkin-output");
+    engine_.setActivityListener([this] { wake(); });
+    pa_threaded_mainloop_start(loop_);
+}
+
+PulseOutput::~PulseOutput() {
+    engine_.setActivityListener({});
+    pa_threaded_mainloop_stop(loop_);
+    // The loop's thread is gone: what it owned is ours to free.
+    releaseStream();
+    if (context_ != nullptr) {
+        pa_context_set_state_callback(context_, nullptr, nullptr);
+        pa_context_disconnect(context_);
+        pa_context_unref(context_);
+    }
+    api_->time_free(attempt_);
+    if (watchEvent_ != nullptr) {
+        api_->io_free(watchEvent_);
+    }
+    api_->io_free(wakeEvent_);
+    pa_threaded_mainloop_free(loop_);
+    close(wakeFd_);
+}
+
+// Any thread, the engine's control lock held: no lock of ours, just a counter the loop sees.
+void PulseOutput::wake() {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto written = write(wakeFd_, &one, sizeof one);
+}
+
+void PulseOutput::wakeCallback(pa_mainloop_api*, pa_io_event*, int fd, pa_io_event_flags_t,
+                               void* self) {
+    std::uint64_t count = 0;
+    [[maybe_unused]] const auto got = read(fd, &count, sizeof count);
+    static_cast<PulseOutput*>(self)->service();
+}
+
+void PulseOutput::service() {
+    if (contextFailed_) {
+        dropConnection();
+    }
+    if (streamFailed_) {
+        releaseStream();
+        // The server stays but our sink went away: try again once it tells us about a sink.
+        waitingForSink_ = true;
+        listenForSinks(true);
+    }
+    if (state_ == Stream::Closed || state_ == Stream::Opening) {
+        // Nothing renders, so this thread takes in and lets go of silent voices itself.
+        engine_.settleWithoutRendering();
+    }
+    engine_.collectDropped();
+    if (!engine_.needsRendering()) {
+        return;
+    }
+    if (state_ == Stream::Draining) {
+        resume();
+    } else if (state_ == Stream::Closed && connected_ && !waitingForSink_) {
+        openStream();
+    }
+}
+
+// ---- The connection to the server ----
+
+void PulseOutput::connect() {
+    pa_proplist* props = pa_proplist_new();
+    pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, kAppName);
+    pa_proplist_sets(props, PA_PROP_APPLICATION_ID, kAppId);
+    pa_proplist_sets(props, PA_PROP_APPLICATION_ICON_NAME, kAppId);
+    context_ = pa_context_new_with_proplist(api_, kAppName, props);
+    pa_proplist_free(props);
+    pa_context_set_state_callback(context_, &PulseOutput::contextStateCallback, this);
+    pa_context_set_subscribe_callback(context_, &PulseOutput::subscriptionCallback, this);
+    // Never start a server of our own: the session's server, or none, as the user set it up.
+    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+        contextFailed_ = true;
+        wake();
+    }
+}
+
+void PulseOutput::contextStateCallback(pa_context*, void* self) {
+    static_cast<PulseOutput*>(self)->onContextState();
+}
+
+void PulseOutput::onContextState() {
+    switch (pa_context_get_state(context_)) {
+    case PA_CONTEXT_READY:
+        connected_ = true;
+        everConnected_ = true;
+        outageReported_ = false;
+        // Once the server is lost, one try at once: it may be back before we look.
+        triesMade_ = 0;
+        triesAllowed_ = 1;
+        blindRetry_ = kFirstBlindRetry;
+        if (watchEvent_ != nullptr) {
+            api_->io_enable(watchEvent_, PA_IO_EVENT_NULL);
+        }
+        service();
+        break;
+    case PA_CONTEXT_FAILED:
+    case PA_CONTEXT_TERMINATED:
+        // Not from inside libpulse's own call: the loop's next pass lets go of the context.
+        contextFailed_ = true;
+        wake();
+        break;
+    default:
+        break;
+    }
+}
+
+void PulseOutput::dropConnection() {
+    contextFailed_ = false;
+    streamFailed_ = false;
+    waitingForSink_ = false;
+    listeningForSinks_ = false;
+    releaseStream();
+    if (context_ != nullptr) {
+        pa_context_set_state_callback(context_, nullptr, nullptr);
+        pa_context_set_subscribe_callback(context_, nullptr, nullptr);
+        pa_context_disconnect(context_);
+        pa_context_unref(context_);
+        context_ = nullptr;
+    }
+    connected_ = false;
+    reportOnce(everConnected_ ? "velkin-mixer: lost the sound server; the mix plays again when it "
+                                "is back\n"
+                              : "velkin-mixer: no sound server yet; the mix plays once one "
+                                "starts\n");
+    waitForServer();
+}
+
+// The server's socket reappearing wakes us (inotify); nothing here ticks while we wait.
+void PulseOutput::waitForServer() {
+    if (watchEvent_ == nullptr || pulseServerSocketPath().empty()) {
+        scheduleAttempt(blindRetry_);
+        blindRetry_ = std::min(blindRetry_ * 2, kLongestBlindRetry);
+        return;
+    }
+    api_->io_enable(watchEvent_, PA_IO_EVENT_INPUT);
+    // A socket left behind by a crashed server refuses us until a new server replaces it,
+    // which the watch tells us about.
+    if (socketWatch_.arm() && triesMade_ < triesAllowed_) {
+        scheduleAttempt(kRetryAfterAppearance[triesMade_++]);
+    }
+}
+
+void PulseOutput::watchCallback(pa_mainloop_api*, pa_io_event*, int, pa_io_event_flags_t,
+                                void* userdata) {
+    auto* self = static_cast<PulseOutput*>(userdata);
+    if (self->socketWatch_.changed() && self->context_ == nullptr) {
+        self->triesMade_ = 0;
+        self->triesAllowed_ = kTriesAfterAppearance;
+        self->scheduleAttempt(kRetryAfterAppearance[self->triesMade_++]);
+    }
+}
+
+void PulseOutput::scheduleAttempt(std::chrono::milliseconds delay) {
+    timeval when{};
+    pa_gettimeofday(&when);
+    pa_timeval_add(&when, std::chrono::microseconds(delay).count());
+    api_->time_restart(attempt_, &when);
+}
+
+void PulseOutput::attemptCallback(pa_mainloop_api*, pa_time_event*, const timeval*,
+                                  void* userdata) {
+    auto* self = static_cast<PulseOutput*>(userdata);
+    if (self->context_ == nullptr) {
+        self->connect();
+    }
+}
+
+void PulseOutput::reportOnce(const char* message) {
+    if (!outageReported_) {
+        outageReported_ = true;
+        std::fputs(message, stderr);
+    }
+}
+
+// Only while waiting: every sink's state change would otherwise wake us.
+void PulseOutput::listenForSinks(bool listen) {
+    if (listen == listeningForSinks_ || context_ == nullptr) {
+        return;
+    }
+    listeningForSinks_ = listen;
+    const auto mask = listen ? static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK |
+                                                                   PA_SUBSCRIPTION_MASK_SERVER)
+                             : PA_SUBSCRIPTION_MASK_NULL;
+    if (pa_operation* op = pa_context_subscribe(context_, mask, nullptr, nullptr)) {
+        pa_operation_unref(op);
+    }
+}
+
+void PulseOutput::subscriptionCallback(pa_context*, pa_subscription_event_type_t, unsigned,
+                                       void* userdata) {
+    auto* self = static_cast<PulseOutput*>(userdata);
+    if (self->waitingForSink_) {
+        self->waitingForSink_ = false;
+        self->listenForSinks(false);
+        self->service();
+    }
+}
+
+// ---- The stream ----
+
+void PulseOutput::openStream() {
+    const int rate = engine_.sampleRate();
+    const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, static_cast<std::uint32_t>(rate), 2};
+    pa_proplist* props = pa_proplist_new();
+    pa_proplist_sets(props, PA_PROP_MEDIA_NAME, kStreamName);
+    pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "music");
+    pa_proplist_sets(props, PA_PROP_MEDIA_ICON_NAME, kAppId);
+    stream_ = pa_stream_new_with_proplist(context_, kStreamName, &spec, nullptr, props);
+    pa_proplist_free(props);
+    if (stream_ == nullptr) {
+        return;
+    }
+    pa_stream_set_state_callback(stream_, &PulseOutput::streamStateCallback, this);
+    pa_stream_set_write_callback(stream_, &PulseOutput::writeCallback, this);
+    pa_stream_set_underflow_callback(stream_, &PulseOutput::underflowCallback, this);
+    pa_buffer_attr attr{};
+    attr.maxlength = static_cast<std::uint32_t>(-1);
+    attr.tlength = bytesFor(buffering_.queue, rate);
+    attr.prebuf = static_cast<std::uint32_t>(-1);
+    attr.minreq = bytesFor(buffering_.request, rate);
+    attr.fragsize = static_cast<std::uint32_t>(-1);
+    const auto flags = buffering_.adjustLatency ? PA_STREAM_ADJUST_LATENCY : PA_STREAM_NOFLAGS;
+    state_ = Stream::Opening;
+    if (pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) < 0) {
+        streamFailed_ = true;
+        wake();
+    }
+}
+
+void PulseOutput::streamStateCallback(pa_stream*, void* self) {
+    static_cast<PulseOutput*>(self)->onStreamState();
+}
+
+void PulseOutput::onStreamState() {
+    switch (pa_stream_get_state(stream_)) {
+    case PA_STREAM_READY:
+        listenForSinks(false);
+        state_ = Stream::Playing;
+        streamOpen_ = true;
+        ++opens_;
+        break;
+    case PA_STREAM_FAILED:
+    case PA_STREAM_TERMINATED:
+        if (!contextFailed_) {
+            streamFailed_ = true;
+            wake();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void PulseOutput::underflowCallback(pa_stream*, void* userdata) {
+    auto* self = static_cast<PulseOutput*>(userdata);
+    // Draining ends in an underflow by design.
+    if (self->state_ == Stream::Playing) {
+        ++self->underruns_;
+    }
+}
+
+void PulseOutput::writeCallback(pa_stream*, std::size_t bytes, void* self) {
+    static_cast<PulseOutput*>(self)->onWritable(bytes);
+}
+
+void PulseOutput::onWritable(std::size_t bytes) {
+    if (state_ != Stream::Playing) {
+        return;
+    }
+    if (!engine_.needsRendering()) {
+        startDrain();
+        return;
+    }
+    fill(bytes);
+    // After the write, with a full buffer on the server: freeing here costs no deadline.
+    engine_.collectDropped();
+}
+
+// Renders straight into the server's shared memory: no copy on our side.
+void PulseOutput::fill(std::size_t bytes) {
+    while (bytes >= kFrameBytes) {
+        void* data = nullptr;
+        std::size_t size = bytes;
+        if (pa_stream_begin_write(stream_, &data, &size) < 0 || size < kFrameBytes) {
+            return;
+        }
+        const std::size_t frames = size / kFrameBytes;
+        engine_.render(static_cast<float*>(data), frames);
+        pa_stream_write(stream_, data, frames * kFrameBytes, nullptr, 0, PA_SEEK_RELATIVE);
+        bytes -= frames * kFrameBytes;
+    }
+}
+
+// Nothing is audible any more: let what is queued (the last fade-out) play, then close.
+void PulseOutput::startDrain() {
+    state_ = Stream::Draining;
+    drain_ = pa_stream_drain(stream_, &PulseOutput::drainCallback, this);
+}
+
+void PulseOutput::drainCallback(pa_stream*, int, void* self) {
+    static_cast<PulseOutput*>(self)->onDrained();
+}
+
+void PulseOutput::onDrained() {
+    if (drain_ != nullptr) {
+        pa_operation_unref(drain_);
+        drain_ = nullptr;
+    }
+    if (state_ != Stream::Draining) {
+        return;
+    }
+    if (engine_.needsRendering()) {
+        resume();
+    } else {
+        closeStream();
+        engine_.settleWithoutRendering();
+        engine_.collectDropped();
+    }
+}
+
+// Something became audible while the queue played out: carry on from where the queue ends.
+void PulseOutput::resume() {
+    if (drain_ != nullptr) {
+        pa_operation_cancel(drain_);
+        pa_operation_unref(drain_);
+        drain_ = nullptr;
+    }
+    state_ = Stream::Playing;
+    const std::size_t writable = pa_stream_writable_size(stream_);
+    if (writable != static_cast<std::size_t>(-1)) {
+        fill(writable);
+    }
+}
+
+void PulseOutput::closeStream() {
+    if (stream_ != nullptr) {
+        pa_stream_disconnect(stream_);
+    }
+    releaseStream();
+}
+
+void PulseOutput::releaseStream() {
+    streamFailed_ = false;
+    if (drain_ != nullptr) {
+        pa_operation_cancel(drain_);
+        pa_operation_unref(drain_);
+        drain_ = nullptr;
+    }
+    if (stream_ != nullptr) {
+        pa_stream_set_state_callback(stream_, nullptr, nullptr);
+        pa_stream_set_write_callback(stream_, nullptr, nullptr);
+        pa_stream_set_underflow_callback(stream_, nullptr, nullptr);
+        pa_stream_unref(stream_);
+        stream_ = nullptr;
+    }
+    state_ = Stream::Closed;
+    streamOpen_ = false;
+}
+
+} // namespace velkin::engine

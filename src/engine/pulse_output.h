@@ -1,0 +1,117 @@
+#pragma once
+
+#include "audio_output.h"
+#include "socket_watch.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <pulse/def.h>
+#include <pulse/mainloop-api.h>
+
+struct pa_context;
+struct pa_operation;
+struct pa_stream;
+struct pa_threaded_mainloop;
+
+namespace velkin::engine {
+
+class AudioEngine;
+
+// How the stream buffers on the server: `queue` is the stream's target length (tlength),
+// `request` the least the server asks for at a time (minreq). Without adjustLatency the
+// server sets the device's buffer to queue - 2 * request and then asks for a device buffer's
+// worth each time the device takes one: our thread and the server wake once per device
+// buffer, and a control call is heard after at most about twice the device buffer plus the
+// request (plus the engine's ramp). Why these defaults: pulse_output.cpp.
+struct PulseBuffering {
+    std::chrono::milliseconds queue{65};
+    std::chrono::milliseconds request{5};
+    // The server splits `queue` between the stream and the device instead.
+    bool adjustLatency = false;
+};
+
+// The mix as one PulseAudio stream (PipeWire's pulse server serves it too). One thread of
+// ours, libpulse's event loop, sleeps until the server asks for audio, a control call wakes
+// it, or the server's socket reappears; it never polls.
+class PulseOutput final : public AudioOutput {
+  public:
+    explicit PulseOutput(AudioEngine& engine, PulseBuffering buffering = {});
+    ~PulseOutput() override;
+    PulseOutput(const PulseOutput&) = delete;
+    PulseOutput& operator=(const PulseOutput&) = delete;
+
+    bool deviceOpen() const override { return streamOpen_.load(); }
+    int opens() const override { return opens_.load(); }
+    bool serverConnected() const { return connected_.load(); }
+    // Times the server ran out of our audio while a stream played (a gap the listener heard).
+    int underruns() const { return underruns_.load(); }
+
+  private:
+    enum class Stream { Closed, Opening, Playing, Draining };
+
+    // Everything below runs on the event loop's thread.
+    void wake();
+    void service();
+    void connect();
+    void dropConnection();
+    void waitForServer();
+    void scheduleAttempt(std::chrono::milliseconds delay);
+    void openStream();
+    void closeStream();
+    void releaseStream();
+    void onContextState();
+    void onStreamState();
+    void onWritable(std::size_t bytes);
+    void fill(std::size_t bytes);
+    void startDrain();
+    void onDrained();
+    void resume();
+    void reportOnce(const char* message);
+    void listenForSinks(bool listen);
+
+    static void wakeCallback(pa_mainloop_api*, pa_io_event*, int fd, pa_io_event_flags_t,
+                             void* self);
+    static void watchCallback(pa_mainloop_api*, pa_io_event*, int, pa_io_event_flags_t, void* self);
+    static void attemptCallback(pa_mainloop_api*, pa_time_event*, const struct timeval*,
+                                void* self);
+    static void contextStateCallback(pa_context*, void* self);
+    static void subscriptionCallback(pa_context*, pa_subscription_event_type_t, unsigned,
+                                     void* self);
+    static void streamStateCallback(pa_stream*, void* self);
+    static void writeCallback(pa_stream*, std::size_t bytes, void* self);
+    static void drainCallback(pa_stream*, int success, void* self);
+    static void underflowCallback(pa_stream*, void* self);
+
+    AudioEngine& engine_;
+    PulseBuffering buffering_;
+    pa_threaded_mainloop* loop_ = nullptr;
+    pa_mainloop_api* api_ = nullptr;
+    int wakeFd_ = -1;
+    pa_io_event* wakeEvent_ = nullptr;
+    SocketWatch socketWatch_;
+    pa_io_event* watchEvent_ = nullptr;
+    pa_time_event* attempt_ = nullptr;
+    std::chrono::milliseconds blindRetry_;
+    // Connection attempts since the server was lost or its socket appeared, and how many
+    // are allowed before waiting for the socket again.
+    int triesMade_ = 0;
+    int triesAllowed_ = 1;
+    pa_context* context_ = nullptr;
+    bool contextFailed_ = false;
+    bool everConnected_ = false;
+    bool outageReported_ = false;
+    pa_stream* stream_ = nullptr;
+    pa_operation* drain_ = nullptr;
+    Stream state_ = Stream::Closed;
+    bool streamFailed_ = false;
+    // The stream failed while the server stayed: wait for a sink to (re)appear.
+    bool waitingForSink_ = false;
+    bool listeningForSinks_ = false;
+    std::atomic<bool> streamOpen_{false};
+    std::atomic<bool> connected_{false};
+    std::atomic<int> opens_{0};
+    std::atomic<int> underruns_{0};
+};
+
+} // namespace velkin::engine
