@@ -101,17 +101,21 @@ TEST_F(SdlOutputTest, PlaysIntoTheDeviceOnlyWhileSomethingIsAudible) {
 
 TEST_F(SdlOutputTest, ALostDeviceIsOpenedAgainAndPlaybackGoesOn) {
     // The disk driver drops its device when a write fails, as a real one does when it is
-    // unplugged; /dev/full makes every write fail.
+    // unplugged; /dev/full makes every write fail. The driver opens the file through a link
+    // the test can point elsewhere while the output runs.
     const std::string capture = dir_.file("capture.raw");
+    const std::string device = dir_.file("device");
+    std::filesystem::create_symlink("/dev/full", device);
     setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", "/dev/full", 1);
+    setenv("SDL_DISKAUDIOFILE", device.c_str(), 1);
     AudioEngine engine;
     SdlOutput output(engine);
     engine.addVoice(engine.load(tone_), 1.0f, true);
     ASSERT_TRUE(eventually([&] { return output.opens() >= 3; }));
-    // The "device" comes back: the next reopen writes to a real file again. (The variable
-    // already exists, so glibc swaps its value in place for the reader thread.)
-    setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
+    // The "device" comes back: the next reopen writes to a real file again. The link is
+    // replaced in one rename, so no reopen finds it missing.
+    std::filesystem::create_symlink(capture, device + ".new");
+    std::filesystem::rename(device + ".new", device);
     ASSERT_TRUE(eventually([&] { return sizeOf(capture) > 48000 * 8 / 4; }));
     EXPECT_GT(loudestCaptured(capture), 0.3f) << "the same voice plays on";
     EXPECT_EQ(engine.liveVoices(), 1u);
