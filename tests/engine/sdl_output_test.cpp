@@ -37,6 +37,13 @@ std::uintmax_t sizeOf(const std::string& path) {
     return error ? 0 : size;
 }
 
+// How much the capture grew over `window`.
+std::uintmax_t growthOver(const std::string& path, std::chrono::milliseconds window) {
+    const auto before = sizeOf(path);
+    std::this_thread::sleep_for(window);
+    return sizeOf(path) - before;
+}
+
 float loudestCaptured(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     float sample = 0;
@@ -80,17 +87,19 @@ TEST_F(SdlOutputTest, PlaysIntoTheDeviceOnlyWhileSomethingIsAudible) {
     EXPECT_EQ(output.opens(), 0);
     EXPECT_FALSE(std::filesystem::exists(capture));
 
+    // The same observations see the device open once something is audible.
     Voice* voice = engine.addVoice(engine.load(tone_), 1.0f, true);
     ASSERT_TRUE(eventually([&] { return sizeOf(capture) > 48000 * 8 / 4; }));
+    EXPECT_EQ(output.opens(), 1);
     EXPECT_TRUE(output.deviceOpen());
     EXPECT_FALSE(output.onFallbackDriver());
     EXPECT_GT(loudestCaptured(capture), 0.3f) << "the tone reached the device";
 
+    // Over the window the paused check below waits, a playing device does write.
+    EXPECT_GT(growthOver(capture, 300ms), 0u) << "the capture grows while the tone plays";
     engine.setPlaying(voice, false);
     ASSERT_TRUE(eventually([&] { return !output.deviceOpen(); }));
-    const auto sizeWhenClosed = sizeOf(capture);
-    std::this_thread::sleep_for(300ms);
-    EXPECT_EQ(sizeOf(capture), sizeWhenClosed) << "nothing plays while everything is paused";
+    EXPECT_EQ(growthOver(capture, 300ms), 0u) << "nothing plays while everything is paused";
 
     engine.setPlaying(voice, true);
     ASSERT_TRUE(eventually([&] { return output.deviceOpen(); }));
