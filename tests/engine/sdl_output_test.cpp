@@ -72,19 +72,17 @@ TEST_F(SdlOutputTest, PlaysIntoTheDeviceOnlyWhileSomethingIsAudible) {
     setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
     AudioEngine engine;
     SdlOutput output(engine);
-    std::this_thread::sleep_for(200ms);
-    EXPECT_FALSE(output.deviceOpen()) << "opened on first need only";
-    EXPECT_FALSE(std::filesystem::exists(capture));
 
-    // A board of silent channels comes and goes without ever opening the device.
+    // A board of silent channels comes and goes without ever opening the device. The
+    // output's thread lets go of the removed voices only after it has looked at the
+    // board, so their going away is what the checks of "never opened" wait for.
     Voice* silent = engine.addVoice(engine.load(tone_), 1.0f, false);
     Voice* muted = engine.addVoice(engine.load(tone_), 0.0f, true);
-    std::this_thread::sleep_for(700ms);
     engine.removeVoice(muted);
     ASSERT_TRUE(eventually([&] { return engine.liveVoices() == 1u; }));
     engine.removeVoice(silent);
     ASSERT_TRUE(eventually([&] { return engine.liveVoices() == 0u; }));
-    EXPECT_EQ(output.opens(), 0);
+    EXPECT_EQ(output.opens(), 0) << "opened on first need only: not at start, nor for silence";
     EXPECT_FALSE(std::filesystem::exists(capture));
 
     // The same observations see the device open once something is audible.
