@@ -59,12 +59,14 @@ TEST(EngineThreads, LoadersTheOutputAndTheCallerShareOneEngine) {
     testing::TempDir dir;
     // Shared by several voices, resampled on load, and streamed through the resampler.
     const std::vector<std::string> files{dir.file("shared.wav"), dir.file("resampled.flac"),
-                                         dir.file("streamed.ogg")};
+                                         dir.file("other.wav"), dir.file("streamed.ogg")};
     testing::writeSound(files[0], testing::formatFor("wav"), 48000, 9600,
                         testing::periodicSines(9600));
     testing::writeSound(files[1], testing::formatFor("flac"), 44100, 8820,
                         testing::periodicSines(8820));
-    testing::writeSound(files[2], testing::formatFor("ogg"), 44100, 44100,
+    testing::writeSound(files[2], testing::formatFor("wav"), 48000, 4800,
+                        testing::periodicSines(4800));
+    testing::writeSound(files[3], testing::formatFor("ogg"), 44100, 44100,
                         testing::periodicSines(44100));
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     EngineConfig config;
@@ -73,14 +75,24 @@ TEST(EngineThreads, LoadersTheOutputAndTheCallerShareOneEngine) {
     AudioEngine engine(config);
     SdlOutput output(engine);
 
-    constexpr int kLoadsPerThread = 40;
+    constexpr int kLoadsPerThread = 200;
     Handover handover;
+    std::atomic<int> dropped{0};
     std::vector<std::thread> loaders;
     for (unsigned seed : {1u, 2u}) {
         loaders.emplace_back([&, seed] {
             std::mt19937 random(seed);
             for (int i = 0; i < kLoadsPerThread; ++i) {
-                handover.put(engine.load(files[random() % files.size()]));
+                auto source = engine.load(files[random() % files.size()]);
+                // A player removed while its file loaded lets the result go on the
+                // loader's thread: clips go away and are decoded again while the other
+                // loader looks them up.
+                if (random() % 3 != 0) {
+                    source.reset();
+                    ++dropped;
+                } else {
+                    handover.put(std::move(source));
+                }
             }
         });
     }
@@ -88,7 +100,7 @@ TEST(EngineThreads, LoadersTheOutputAndTheCallerShareOneEngine) {
     std::mt19937 random(3);
     std::vector<Voice*> voices;
     int added = 0;
-    while (added < 2 * kLoadsPerThread) {
+    while (added + dropped < 2 * kLoadsPerThread) {
         if (auto source = handover.take()) {
             voices.push_back(engine.addVoice(std::move(source), 0.3f, true));
             ++added;
