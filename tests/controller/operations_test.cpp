@@ -268,58 +268,6 @@ TEST(SetSoundEnabled, AnnouncesBeforeSavingAndKeepsUnknownIds) {
     EXPECT_TRUE(board.controller.isSoundEnabled("anything else"));
 }
 
-struct PickerCase {
-    const char* name;
-    const char* query;
-    QStringList disabled;
-    QStringList ids;
-};
-
-class PresetsForPicker : public testing::TestWithParam<PickerCase> {};
-
-TEST_P(PresetsForPicker, FiltersEnabledPresetsByLabelOrId) {
-    Board board;
-    board.start();
-    for (const QString& id : GetParam().disabled)
-        waitForTask(board.controller.setSoundEnabled(id, false));
-    QStringList ids;
-    for (const SoundPreset* preset : board.controller.presetsForPicker(GetParam().query))
-        ids.append(QString::fromUtf8(preset->id.data(), preset->id.size()));
-    EXPECT_EQ(ids, GetParam().ids);
-}
-
-QStringList allIds() {
-    QStringList ids;
-    for (const SoundPreset& preset : soundCatalog)
-        ids.append(QString::fromUtf8(preset.id.data(), preset.id.size()));
-    return ids;
-}
-
-QStringList idsWithUnderscore() {
-    QStringList ids;
-    for (const QString& id : allIds()) {
-        if (id.contains('_'))
-            ids.append(id);
-    }
-    return ids;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, PresetsForPicker,
-    testing::Values(
-        PickerCase{
-            "TrimmedAndFolded", "  RAIN ", {}, {"rain", "rain_soft", "rain_medium", "rain_heavy"}},
-        PickerCase{
-            "SwitchedOffLeftOut", "rain", {"rain"}, {"rain_soft", "rain_medium", "rain_heavy"}},
-        PickerCase{"LabelOrId", "soft", {}, {"wind_soft", "rain_soft"}},
-        PickerCase{"LabelOnly", "waves", {}, {"ocean_shore"}},
-        PickerCase{"Underscore", "_", {}, idsWithUnderscore()},
-        PickerCase{"Empty", "", {}, allIds()},
-        PickerCase{"WhiteSpace", " \t ", {"wind"}, allIds().mid(1)},
-        PickerCase{"NothingMatches", "harp", {}, {}},
-        PickerCase{"AllSwitchedOff", "", allIds(), {}}),
-    [](const auto& info) { return std::string(info.param.name); });
-
 TEST(Dispose, RequestsEveryDisposalWithoutWaitingAndDropsListeners) {
     Board board(savedBoard(3));
     board.start();

@@ -35,6 +35,8 @@ TEST(EngineUnderStress, RandomControlWhileRenderingKeepsTheMixSaneAndFreesEveryt
     AudioEngine engine(config);
 
     std::atomic<bool> stop{false};
+    // The limiter lands every peak on its threshold; nothing of a broken mix gets past it.
+    const float loudestAllowed = config.mixer.limiterThreshold * (1.0f + 1e-6f);
     std::atomic<long> badSamples{0};
     std::atomic<long> blocks{0};
     std::thread audio([&] {
@@ -42,7 +44,7 @@ TEST(EngineUnderStress, RandomControlWhileRenderingKeepsTheMixSaneAndFreesEveryt
         while (!stop.load()) {
             engine.render(out.data(), 256);
             for (float s : out) {
-                if (!std::isfinite(s) || std::fabs(s) > 1.0f) {
+                if (!std::isfinite(s) || std::fabs(s) > loudestAllowed) {
                     badSamples.fetch_add(1);
                 }
             }

@@ -16,8 +16,6 @@ namespace velkin {
 namespace {
 
 constexpr std::size_t mebibyte = 1024 * 1024;
-constexpr std::size_t heapMarginBytes = 2 * mebibyte;
-constexpr double heapMarginRatio = 0.10;
 constexpr std::size_t rssMarginBytes = 48 * mebibyte;
 
 std::string mib(std::size_t bytes) {
@@ -40,14 +38,16 @@ void checkEngineBounds(const std::vector<MemorySample>& samples, std::vector<std
 }
 
 void checkHeap(const std::vector<MemorySample>& after, std::vector<std::string>& out) {
-    const std::size_t half = std::max<std::size_t>(1, after.size() / 2);
-    std::size_t peak = 0;
-    for (std::size_t i = 0; i < half; ++i)
-        peak = std::max(peak, heapOutsideEngine(after[i]));
-    const auto limit = static_cast<std::size_t>(peak * (1 + heapMarginRatio)) + heapMarginBytes;
-    const std::size_t last = heapOutsideEngine(after.back());
-    if (last > limit)
-        out.push_back("heap outside the engine grew to " + mib(last) + ", above " + mib(limit));
+    const double growth = heapGrowthPerOperation(after);
+    if (growth > heapGrowthLimitBytes) {
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "heap outside the engine grows %.0f bytes per operation (limit %.0f) "
+                      "over %zu operations",
+                      growth, heapGrowthLimitBytes,
+                      after.back().operations - after.front().operations);
+        out.push_back(text);
+    }
 }
 
 void checkResidentSet(const std::vector<MemorySample>& after, std::vector<std::string>& out) {
@@ -96,6 +96,40 @@ std::string describe(const MemorySample& s) {
                   s.seconds, s.channels, mib(s.engineBytes).c_str(), mib(s.engineBound).c_str(),
                   mib(s.heapBytes).c_str(), mib(s.mallinfoBytes).c_str(), mib(s.rssBytes).c_str());
     return text;
+}
+
+double heapGrowthPerOperation(const std::vector<MemorySample>& samples) {
+    if (samples.size() < 2)
+        return 0;
+    // Centred on their means, so that the intercept drops out of the fit.
+    double meanOperations = 0, meanChannels = 0, meanHeap = 0;
+    for (const MemorySample& s : samples) {
+        meanOperations += static_cast<double>(s.operations);
+        meanChannels += static_cast<double>(s.channels);
+        meanHeap += static_cast<double>(heapOutsideEngine(s));
+    }
+    const auto n = static_cast<double>(samples.size());
+    meanOperations /= n;
+    meanChannels /= n;
+    meanHeap /= n;
+    double oo = 0, cc = 0, oc = 0, oh = 0, ch = 0;
+    for (const MemorySample& s : samples) {
+        const double o = static_cast<double>(s.operations) - meanOperations;
+        const double c = static_cast<double>(s.channels) - meanChannels;
+        const double h = static_cast<double>(heapOutsideEngine(s)) - meanHeap;
+        oo += o * o;
+        cc += c * c;
+        oc += o * c;
+        oh += o * h;
+        ch += c * h;
+    }
+    if (oo == 0)
+        return 0;
+    const double determinant = oo * cc - oc * oc;
+    // A board that never changed size (or changed in step with the count) explains nothing.
+    if (determinant <= 1e-9 * oo * cc || cc == 0)
+        return oh / oo;
+    return (cc * oh - oc * ch) / determinant;
 }
 
 std::vector<std::string> flatnessFailures(const std::vector<MemorySample>& samples,

@@ -2,8 +2,10 @@
 
 #include "memory_watch.h"
 
+#include <algorithm>
 #include <array>
 #include <gtest/gtest.h>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,7 @@ std::vector<MemorySample> samplesOf(const Series& series) {
         const auto& [engine, bound, heap, rss] = series.figures[i];
         MemorySample s;
         s.seconds = 30.0 * static_cast<double>(i);
+        s.operations = 300 * i;
         s.engineBytes = engine * mebibyte;
         s.engineBound = bound * mebibyte;
         s.heapBytes = heap * mebibyte;
@@ -85,6 +88,61 @@ INSTANTIATE_TEST_SUITE_P(
                             {10, 20, 40, 240}},
                            false},
                     Series{"NothingAfterWarmUp", {{10, 20, 30, 100}, {10, 20, 40, 120}}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct Growth {
+    const char* name;
+    double leakPerOperation;
+    bool boardGrows; // from 2 channels to 20 over the run, rather than wandering
+    bool flat;
+};
+
+void PrintTo(const Growth& growth, std::ostream* out) {
+    *out << growth.name;
+}
+
+// Ten minutes sampled every 2 s, as the soak does: operations come in uneven bursts, the
+// board changes size, each channel holding heap of its own outside the engine, and every
+// sample is off by up to 40 KiB of whatever was in flight.
+std::vector<MemorySample> boardWithLeak(const Growth& growth) {
+    std::mt19937 random(3);
+    std::vector<MemorySample> samples;
+    std::size_t operations = 0;
+    std::size_t channels = 7;
+    for (int i = 0; i <= 300; ++i) {
+        operations += std::uniform_int_distribution<std::size_t>(5, 30)(random);
+        const std::size_t wander = channels + random() % 5 - 2;
+        channels = std::clamp<std::size_t>(
+            growth.boardGrows ? 2 + i * 18 / 300 + random() % 3 : wander, 2, 20);
+        MemorySample s;
+        s.seconds = 2.0 * i;
+        s.operations = operations;
+        s.channels = channels;
+        s.engineBytes = channels * 3 * mebibyte;
+        s.engineBound = s.engineBytes + mebibyte;
+        const double outside = 300 * 1024.0 + channels * 20 * 1024.0 +
+                               std::uniform_real_distribution<double>(-40, 40)(random) * 1024 +
+                               growth.leakPerOperation * static_cast<double>(operations);
+        s.heapBytes = s.engineBytes + static_cast<std::size_t>(outside);
+        s.rssBytes = 100 * mebibyte + s.engineBytes;
+        samples.push_back(s);
+    }
+    return samples;
+}
+
+class HeapGrowthTest : public testing::TestWithParam<Growth> {};
+
+TEST_P(HeapGrowthTest, TellsALeakFromTheBoardsOwnHeap) {
+    const auto failures = flatnessFailures(boardWithLeak(GetParam()), 120.0);
+    EXPECT_EQ(failures.empty(), GetParam().flat) << (failures.empty() ? "" : failures.front());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Leaks, HeapGrowthTest,
+    testing::Values(Growth{"None", 0, false, true}, Growth{"NoneWhileTheBoardGrows", 0, true, true},
+                    Growth{"EightBytesPerOperation", 8, false, true},
+                    Growth{"HundredBytesPerOperation", 100, false, false},
+                    Growth{"ThreeHundredBytesPerOperationWhileTheBoardGrows", 300, true, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

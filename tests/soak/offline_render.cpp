@@ -4,8 +4,10 @@
 
 namespace velkin {
 
-OfflineRenderer::OfflineRenderer(engine::AudioEngine& engine)
-    : engine_(engine), block_(blockFrames * 2) {}
+OfflineRenderer::OfflineRenderer(engine::AudioEngine& engine, float limiterThreshold)
+    // One float rounding above the threshold is where the limiter lands a peak.
+    : engine_(engine), loudestAllowed_(limiterThreshold * (1.0f + 1e-6f)), block_(blockFrames * 2) {
+}
 
 void OfflineRenderer::render(std::size_t frames) {
     for (std::size_t done = 0; done < frames; done += blockFrames) {
@@ -27,7 +29,7 @@ void OfflineRenderer::checkBlock() {
         return;
     for (std::size_t i = 0; i < block_.size(); ++i) {
         const float sample = block_[i];
-        if (!std::isfinite(sample) || sample < -1.0f || sample > 1.0f) {
+        if (!std::isfinite(sample) || std::fabs(sample) > loudestAllowed_) {
             firstBad_ = "sample " + std::to_string(sample) + " at frame " +
                         std::to_string(rendered_ + i / 2);
             return;

@@ -9,12 +9,13 @@
 namespace velkin {
 
 // Pulls the mix the way the output device and the housekeeping thread would, faster than
-// real time, and keeps the first sample that was not a finite value inside [-1, 1].
+// real time, and keeps the first sample that was not a finite value within the limiter's
+// threshold.
 class OfflineRenderer {
   public:
     static constexpr std::size_t blockFrames = 512;
 
-    explicit OfflineRenderer(engine::AudioEngine& engine);
+    OfflineRenderer(engine::AudioEngine& engine, float limiterThreshold);
 
     // Renders at least `frames` frames, in whole device blocks.
     void render(std::size_t frames);
@@ -28,6 +29,7 @@ class OfflineRenderer {
     void checkBlock();
 
     engine::AudioEngine& engine_;
+    float loudestAllowed_;
     std::vector<float> block_;
     std::size_t rendered_ = 0;
     std::string firstBad_;

@@ -1,9 +1,11 @@
 // Ten minutes of a user at the board, rendered offline as fast as the machine allows: random
-// operations on the controller over the real preferences store and the real engine players
-// (playing short fixture loops in every asset format, so that loads do not set the pace),
-// with the mix pulled in device-sized blocks between them. Exits non-zero when a rendered
-// sample leaves [-1, 1] or is not a number, when an operation fails, or when memory keeps
-// growing once warmed up. Arguments (optional): seed, rendered seconds.
+// operations on the controller over the real preferences store and the real engine players,
+// with the mix pulled in device-sized blocks between them. The loops played are short
+// fixtures in every asset format, so that loads do not set the pace, unless a folder holding
+// the shipped assets is given. Exits non-zero when a rendered sample is louder than the
+// limiter lets through or is not a number, when an operation fails, or when memory keeps
+// growing once warmed up.
+// Arguments (optional): [--asset-base FOLDER-HOLDING-assets] [seed [rendered seconds]].
 
 #include "engine_audio_player.h"
 #include "file_preferences_store.h"
@@ -31,20 +33,25 @@ namespace {
 
 constexpr std::uint32_t defaultSeed = 0x5eed50a4;
 constexpr double defaultRunSeconds = 600;
-constexpr double sampleEverySeconds = 30;
-constexpr double warmUpSeconds = 120;
+// Often enough for the heap's growth per operation to stand out of its noise.
+constexpr double sampleEverySeconds = 2;
+constexpr double printEverySeconds = 30;
+// The first fifth of a run: lazily built state, caches filling up.
+constexpr double warmUpShare = 0.2;
 constexpr double shortestChunkSeconds = 0.010;
 constexpr double longestChunkSeconds = 0.200;
 
 struct SoakRig {
     explicit SoakRig(const QString& assetBase)
         : assetBaseDir(assetBase), players(assetBase, EngineAudioPlayerFactory::Output::None),
-          controller(Platform{sessions, stores, players}), renderer(players.engine()) {}
+          controller(Platform{sessions, stores, players}),
+          renderer(players.engine(), engine::MixerConfig{}.limiterThreshold) {}
 
     MemorySample sample() {
         engine::AudioEngine& engine = players.engine();
         MemorySample s;
         s.seconds = renderer.renderedSeconds();
+        s.operations = operations;
         s.channels = controller.channels().size();
         s.engineBytes = engine.memoryBytes();
         s.engineBound = engineBoundFor(controller, assetBaseDir, engine.sampleRate());
@@ -60,6 +67,7 @@ struct SoakRig {
     EngineAudioPlayerFactory players;
     OndrelController controller;
     OfflineRenderer renderer;
+    std::size_t operations = 0;
 };
 
 std::size_t framesOf(double seconds, int sampleRate) {
@@ -67,10 +75,18 @@ std::size_t framesOf(double seconds, int sampleRate) {
 }
 
 int report(const std::vector<MemorySample>& samples, const std::string& badSample,
-           std::size_t operations) {
-    std::printf("%zu operations; memory every %.0f s of audio:\n", operations, sampleEverySeconds);
+           double warmUpSeconds) {
+    std::printf("%zu operations; memory every %.0f s of audio:\n", samples.back().operations,
+                printEverySeconds);
+    const auto stride = static_cast<std::size_t>(printEverySeconds / sampleEverySeconds);
+    for (std::size_t i = 0; i < samples.size(); i += stride)
+        std::printf("  %s\n", describe(samples[i]).c_str());
+    std::vector<MemorySample> after;
     for (const MemorySample& s : samples)
-        std::printf("  %s\n", describe(s).c_str());
+        if (s.seconds >= warmUpSeconds)
+            after.push_back(s);
+    std::printf("heap outside the engine after %.0f s: %+.1f bytes per operation\n", warmUpSeconds,
+                heapGrowthPerOperation(after));
     int status = 0;
     if (!badSample.empty()) {
         std::printf("FAIL: rendered %s\n", badSample.c_str());
@@ -83,21 +99,25 @@ int report(const std::vector<MemorySample>& samples, const std::string& badSampl
     return status;
 }
 
-int soak(std::uint32_t seed, double runSeconds) {
-    // The fixtures go beside the preferences, in the run's own temporary folder.
-    const QString assetBase = qEnvironmentVariable("XDG_CONFIG_HOME");
-    writeFixtureAssets(assetBase);
+int soak(QString assetBase, std::uint32_t seed, double runSeconds) {
+    if (assetBase.isEmpty()) {
+        // The fixtures go beside the preferences, in the run's own temporary folder.
+        assetBase = qEnvironmentVariable("XDG_CONFIG_HOME");
+        writeFixtureAssets(assetBase);
+    }
     SoakRig rig(assetBase);
     waitForTask(rig.controller.init());
     SoakUser user(rig.controller, seed);
     std::mt19937 chunks(seed ^ 0x9e3779b9u);
     std::uniform_real_distribution<double> chunkSeconds(shortestChunkSeconds, longestChunkSeconds);
     const int rate = rig.players.engine().sampleRate();
-    std::vector<MemorySample> samples{rig.sample()};
-    std::size_t operations = 0;
+    std::vector<MemorySample> samples;
+    // Room for every sample up front: the harness's own bookkeeping must not grow the heap.
+    samples.reserve(static_cast<std::size_t>(runSeconds / sampleEverySeconds) + 2);
+    samples.push_back(rig.sample());
     while (rig.renderer.renderedSeconds() < runSeconds) {
         waitForTask(user.nextOperation());
-        ++operations;
+        ++rig.operations;
         rig.renderer.render(framesOf(chunkSeconds(chunks), rate));
         if (rig.renderer.renderedSeconds() >= samples.size() * sampleEverySeconds)
             samples.push_back(rig.sample());
@@ -105,7 +125,7 @@ int soak(std::uint32_t seed, double runSeconds) {
     rig.controller.dispose();
     // Let the disposed voices fade out and be freed before the rig goes away.
     rig.renderer.render(framesOf(longestChunkSeconds, rate));
-    return report(samples, rig.renderer.firstBadSample(), operations);
+    return report(samples, rig.renderer.firstBadSample(), warmUpShare * runSeconds);
 }
 
 // On tmpfs when there is one: every operation waits for its save to be synced, and on a
@@ -128,12 +148,18 @@ int main(int argc, char** argv) {
         return 2;
     }
     QCoreApplication app(argc, argv);
-    const std::uint32_t seed = argc > 1 ? std::stoul(argv[1]) : defaultSeed;
-    const double runSeconds = argc > 2 ? std::stod(argv[2]) : defaultRunSeconds;
+    QStringList arguments = app.arguments().mid(1);
+    QString assetBase;
+    if (arguments.size() >= 2 && arguments.front() == QStringLiteral("--asset-base")) {
+        assetBase = arguments.at(1);
+        arguments = arguments.mid(2);
+    }
+    const std::uint32_t seed = arguments.size() > 0 ? arguments.at(0).toUInt() : defaultSeed;
+    const double runSeconds = arguments.size() > 1 ? arguments.at(1).toDouble() : defaultRunSeconds;
     const auto started = std::chrono::steady_clock::now();
     int status = 0;
     try {
-        status = soak(seed, runSeconds);
+        status = soak(assetBase, seed, runSeconds);
     } catch (const std::exception& error) {
         std::printf("FAIL: an operation failed: %s\n", error.what());
         status = 1;

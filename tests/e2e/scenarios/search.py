@@ -4,27 +4,11 @@ from driver import Failure, Sandbox
 from mixer import LABELS, SEEDED_LABELS, start_board
 from scenarios import scenario
 
+# What each list holds for a search is the list models' table of cases; here one search in
+# each shows the running program searches through them: the picker by label, the library
+# also by file name.
 RAIN = ["Rain", "Light rain", "Medium rain", "Heavy rain"]
-OCEAN = ["Ocean", "Ocean calm", "Ocean surf", "Shore waves"]
-
-# (typed text, the picker's rows): labels and ids match, file names do not.
-PICKER_QUERIES = [
-    ("  RAIN ", RAIN),
-    ("wind_", ["Wind gust", "Wind howl", "Draft", "Soft wind"]),
-    ("soft", ["Soft wind", "Light rain"]),
-    ("waves", ["Shore waves"]),
-    ("ogg", []),
-    ("flac", []),
-    ("   ", LABELS),
-]
-
-# (typed text, the library's rows): labels, ids and file names match.
-LIBRARY_QUERIES = [
-    ("flac", OCEAN + ["Cave drip"]),
-    (" OCEAN  ", OCEAN),
-    ("mp3", ["Thunder", "Forest", "Bird chirp"]),
-    ("zzz", []),
-]
+FLAC = ["Ocean", "Ocean calm", "Ocean surf", "Shore waves", "Cave drip"]
 
 
 def expect_rows(sheet, typed, expected):
@@ -41,11 +25,8 @@ def searches(binary, keep):
         board.wait_labels(SEEDED_LABELS)
 
         picker = board.open_picker()
-        for typed, expected in PICKER_QUERIES:
-            picker.search(typed)
-            expect_rows(picker, typed, expected)
-        picker.search("thunder")
-        expect_rows(picker, "thunder", ["Thunder"])
+        picker.search("  RAIN ")
+        expect_rows(picker, "  RAIN ", RAIN)
         picker.dismiss()
         board.wait_labels(SEEDED_LABELS)  # dismissing picks nothing
 
@@ -54,9 +35,8 @@ def searches(binary, keep):
         picker.dismiss()
 
         library = board.open_library()
-        for typed, expected in LIBRARY_QUERIES:
-            library.search(typed)
-            expect_rows(library, typed, expected)
+        library.search("flac")
+        expect_rows(library, "flac", FLAC)
         library.back()
         library = board.open_library()
         expect_rows(library, "", LABELS)

@@ -1,6 +1,10 @@
-// The list models change their rows by inserting and removing runs, never by a reset, so
-// views keep the delegates of sounds that stay. Each case moves a model from one query to
-// another and checks the rows against a model built directly for the second query.
+// The two list models: what each lists for a search, and how their rows change. A search
+// is the same fold-and-match for both lists; the picker looks at labels and ids of the
+// switched-on sounds, the library also at file names, switched off or not. The sheets'
+// and the whole program's tests type one search each, to show the views use these lists.
+//
+// Rows change by inserting and removing runs, never by a reset, so views keep the delegates
+// of sounds that stay.
 
 #include "fake_platform.h"
 #include "library_model.h"
@@ -16,6 +20,14 @@
 
 namespace velkin {
 namespace {
+
+QStringList catalogIds() {
+    QStringList ids;
+    for (const SoundPreset& preset : soundCatalog) {
+        ids << QString::fromUtf8(preset.id.data(), static_cast<qsizetype>(preset.id.size()));
+    }
+    return ids;
+}
 
 QStringList rowIds(const PresetListModel& model) {
     QStringList ids;
@@ -43,6 +55,66 @@ class PresetListModelTest : public QObject {
         _platform.reset();
     }
 
+    void search_data() {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("switchedOff");
+        QTest::addColumn<QStringList>("picker");
+        QTest::addColumn<QStringList>("library");
+        const QStringList all = catalogIds();
+        const QStringList rain{"rain", "rain_soft", "rain_medium", "rain_heavy"};
+        QStringList allButWind = all;
+        allButWind.removeOne("wind");
+
+        QTest::newRow("empty") << "" << QStringList() << all << all;
+        QTest::newRow("white space only") << " \t " << QStringList{"wind"} << allButWind << all;
+        QTest::newRow("trimmed, any case") << "  RAIN " << QStringList() << rain << rain;
+        QTest::newRow("switched off") << "  RAIN " << QStringList{"rain"} << rain.mid(1) << rain;
+        QTest::newRow("every sound switched off") << "" << all << QStringList() << all;
+        QTest::newRow("id prefix")
+            << "wind_" << QStringList()
+            << QStringList{"wind_gust", "wind_howl", "wind_draft", "wind_soft"}
+            << QStringList{"wind_gust", "wind_howl", "wind_draft", "wind_soft"};
+        // "Soft wind" by its label, "Light rain" by its id.
+        QTest::newRow("label or id")
+            << "soft" << QStringList() << QStringList{"wind_soft", "rain_soft"}
+            << QStringList{"wind_soft", "rain_soft"};
+        // Three oceans show a "waves" glyph: glyph names are not searched.
+        QTest::newRow("label only")
+            << "waves" << QStringList() << QStringList{"ocean_shore"} << QStringList{"ocean_shore"};
+        QTest::newRow("file name only")
+            << "ogg" << QStringList() << QStringList()
+            << QStringList{"rain", "rain_soft", "rain_medium", "rain_heavy",
+                           "fire", "steam",     "birds"};
+        const QStringList underscored{"wind_gust",   "wind_howl",  "wind_draft",  "wind_soft",
+                                      "ocean_calm",  "ocean_surf", "ocean_shore", "rain_soft",
+                                      "rain_medium", "rain_heavy", "fire_snap",   "birds_chirp",
+                                      "cave_drip"};
+        QTest::newRow("underscore") << "_" << QStringList() << underscored << underscored;
+        QTest::newRow("nothing matches")
+            << "harp" << QStringList() << QStringList() << QStringList();
+    }
+
+    void search() {
+        QFETCH(QString, query);
+        QFETCH(QStringList, switchedOff);
+        QFETCH(QStringList, picker);
+        QFETCH(QStringList, library);
+        for (const QString& id : switchedOff) {
+            QCoro::waitFor(_controller->setSoundEnabled(id, false));
+        }
+        PickerModel pickerModel;
+        LibraryModel libraryModel;
+        for (PresetListModel* model : {static_cast<PresetListModel*>(&pickerModel),
+                                       static_cast<PresetListModel*>(&libraryModel)}) {
+            model->setController(_controller.get());
+            model->setQuery(query);
+        }
+        QCOMPARE(rowIds(pickerModel), picker);
+        QCOMPARE(rowIds(libraryModel), library);
+    }
+
+    // Each case moves a model from one query to another and checks the rows against a
+    // model built directly for the second query.
     void queryChange_data() {
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");

@@ -121,42 +121,17 @@ Item {
             return found;
         }
 
-        function test_filter_data() {
-            return [
-                { tag: "empty", query: "", disabled: [], ids: catalogIds },
-                { tag: "spaces only", query: "  ", disabled: [], ids: catalogIds },
-                { tag: "switched-off sounds are listed", query: "", disabled: ["fire", "wind"],
-                  ids: catalogIds },
-                { tag: "RAIN between spaces", query: "  RAIN ", disabled: [],
-                  ids: ["rain", "rain_soft", "rain_medium", "rain_heavy"] },
-                { tag: "wind_", query: "wind_", disabled: [],
-                  ids: ["wind_gust", "wind_howl", "wind_draft", "wind_soft"] },
-                { tag: "ogg by file name", query: "ogg", disabled: [],
-                  ids: ["rain", "rain_soft", "rain_medium", "rain_heavy", "fire", "steam", "birds"] },
-                { tag: "flac by file name", query: "flac", disabled: [],
-                  ids: ["ocean", "ocean_calm", "ocean_surf", "ocean_shore", "cave_drip"] },
-                { tag: "OCEAN between spaces", query: " OCEAN ", disabled: [],
-                  ids: ["ocean", "ocean_calm", "ocean_surf", "ocean_shore"] },
-                { tag: "soft", query: "soft", disabled: [], ids: ["wind_soft", "rain_soft"] },
-                { tag: "one underscore", query: "_", disabled: [],
-                  ids: catalogIds.filter(id => id.indexOf("_") >= 0) },
-                { tag: "nothing matches", query: "zzz", disabled: [], ids: [] },
-            ];
-        }
-
-        function test_filter(data) {
-            openLibrary(data.disabled);
+        // What a search lists is the library model's table of cases; this shows the page
+        // searches through it (a file name finds its sounds) and keeps each row's switch.
+        function test_search_narrows_the_list() {
+            openLibrary(["cave_drip"]);
             verify(part("searchField").activeFocus, "the search field takes focus");
-            type(data.query);
-            compare(part("searchField").text, data.query);
-            compare(listedIds(), data.ids);
-            compare(part("countLine").text, data.ids.length + countSuffix);
-            for (const id of data.disabled) {
-                if (data.ids.indexOf(id) >= 0)
-                    compare(switchOf(id).checked, false, id + " shows off");
-            }
-            if (data.ids.length > 0)
-                compare(switchOf(data.ids[0]).checked, data.disabled.indexOf(data.ids[0]) < 0);
+            type(" FLAC ");
+            compare(part("searchField").text, " FLAC ");
+            compare(listedIds(), ["ocean", "ocean_calm", "ocean_surf", "ocean_shore", "cave_drip"]);
+            compare(part("countLine").text, "5" + countSuffix);
+            compare(switchOf("cave_drip").checked, false, "a switched-off sound shows off");
+            compare(switchOf("ocean").checked, true);
         }
 
         function test_no_message_when_nothing_matches() {

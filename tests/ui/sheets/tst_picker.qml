@@ -11,12 +11,6 @@ TestCase {
     width: 420
     height: 800
 
-    readonly property var catalogIds: [
-        "wind", "wind_gust", "wind_howl", "wind_draft", "wind_soft",
-        "ocean", "ocean_calm", "ocean_surf", "ocean_shore",
-        "rain", "rain_soft", "rain_medium", "rain_heavy",
-        "thunder", "fire", "fire_snap", "steam", "forest", "birds", "birds_chirp", "cave_drip"
-    ]
     readonly property string disabledKey: "ondrel_disabled_sound_ids_json"
 
     property var board
@@ -109,40 +103,17 @@ TestCase {
         sheet = null;
     }
 
-    function test_filter_data() {
-        const withUnderscore = catalogIds.filter(id => id.indexOf("_") >= 0);
-        return [
-            { tag: "empty", query: "", disabled: [], ids: catalogIds },
-            { tag: "spaces only", query: "   ", disabled: [], ids: catalogIds },
-            { tag: "RAIN between spaces", query: "  RAIN ", disabled: [],
-              ids: ["rain", "rain_soft", "rain_medium", "rain_heavy"] },
-            { tag: "RAIN with rain switched off", query: "  RAIN ", disabled: ["rain"],
-              ids: ["rain_soft", "rain_medium", "rain_heavy"] },
-            { tag: "wind_ by id", query: "wind_", disabled: [],
-              ids: ["wind_gust", "wind_howl", "wind_draft", "wind_soft"] },
-            { tag: "ogg is a file name only", query: "ogg", disabled: [], ids: [] },
-            { tag: "flac is a file name only", query: "flac", disabled: [], ids: [] },
-            { tag: "OCEAN between spaces", query: " OCEAN ", disabled: [],
-              ids: ["ocean", "ocean_calm", "ocean_surf", "ocean_shore"] },
-            { tag: "soft by label and by id", query: "soft", disabled: [],
-              ids: ["wind_soft", "rain_soft"] },
-            { tag: "waves by label", query: "waves", disabled: [], ids: ["ocean_shore"] },
-            { tag: "one underscore", query: "_", disabled: [], ids: withUnderscore },
-            { tag: "every sound off, empty query", query: "", disabled: catalogIds, ids: [] },
-            { tag: "every sound off, rain", query: "rain", disabled: catalogIds, ids: [] },
-        ];
-    }
-
-    function test_filter(data) {
-        startBoard(data.disabled);
+    // What a search lists is the picker model's table of cases; this shows the sheet
+    // searches through it.
+    function test_search_narrows_the_list() {
+        startBoard();
         openSheet();
-        type(data.query);
-        compare(part("searchField").text, data.query, "the field keeps the text as typed");
-        compare(listedIds(), data.ids);
-        compare(part("countLine").text, data.ids.length + " available");
-        const empty = data.ids.length === 0;
-        compare(part("emptyText").visible, empty);
-        compare(part("soundList").visible, !empty);
+        type("  RAIN ");
+        compare(part("searchField").text, "  RAIN ", "the field keeps the text as typed");
+        compare(listedIds(), ["rain", "rain_soft", "rain_medium", "rain_heavy"]);
+        compare(part("countLine").text, "4 available");
+        verify(!part("emptyText").visible);
+        verify(part("soundList").visible);
     }
 
     function test_filter_follows_each_edit() {
