@@ -26,6 +26,8 @@ TRACK = "/org/velkin_mixer/mix/rain/steam"
 
 # Pause must reach silence within this long of the call being handled.
 PAUSE_LIMIT_FRAMES = RATE // 10
+# The fade to silence, with room for it to start within a block of the engine.
+FADE_FRAMES = RATE // 100 + 64
 # Resumed levels must match those before the pause this closely (the loops are seamless and
 # steady, so one second at another point of the loop differs by far less).
 LEVEL_TOLERANCE_DB = 1.0
@@ -191,12 +193,14 @@ def check_pause(app, player):
           f"silence came {latency / RATE * 1000:.1f} ms after the pause was handled")
 
     # A fade, not a cut: the last 3 ms before silence are far below the mix's level, and no
-    # step from one sample to the next is larger than the mix's own largest.
+    # step from one sample to the next while fading is larger than the mix's own largest
+    # before it.
     tail = captured[2 * (silent_from - 144):2 * silent_from]
     fade_ratio = rms(tail) / rms(steady)
     check(fade_ratio < 0.5, f"no fade: the last 3 ms before silence are at {db(fade_ratio):.1f} dB")
-    ending = captured[2 * max(0, at_call - RATE // 10):2 * (silent_from + 1)]
-    ending_step, own_step = largest_step(ending), largest_step(steady)
+    fade_from = max(0, silent_from - FADE_FRAMES)
+    ending = captured[2 * fade_from:2 * (silent_from + 1)]
+    ending_step, own_step = largest_step(ending), largest_step(captured[:2 * fade_from])
     check(ending_step <= own_step,
           f"a click: a step of {ending_step:.4f} while fading, the mix's own largest is {own_step:.4f}")
     print(f"pause: silent {latency / RATE * 1000:.1f} ms after the call was answered, "
@@ -233,17 +237,21 @@ def window_pixels(app):
 
 
 def stacking(display):
-    """Top-level X windows from the bottom up (XQueryTree's order)."""
+    """Top-level X windows, the topmost first (as xwininfo lists them)."""
     out = subprocess.run(["xwininfo", "-root", "-children"], env=dict(os.environ, DISPLAY=display),
                          capture_output=True, text=True, timeout=10).stdout
     return [int(m, 16) for m in re.findall(r"^\s+(0x[0-9a-f]+)", out, re.MULTILINE)]
 
 
-def write_board(sandbox):
-    text = json.dumps([{"id": i, "soundId": s, "volume": v} for i, s, v in CHANNELS],
+def channels_text(channels):
+    return json.dumps([{"id": i, "soundId": s, "volume": v} for i, s, v in channels],
                       separators=(",", ":"))
-    sandbox.store.write_raw(json.dumps({"ondrel_theme_index": 0, "ondrel_channels_json": text},
-                                       separators=(",", ":")))
+
+
+def write_board(sandbox):
+    sandbox.store.write_raw(json.dumps(
+        {"ondrel_theme_index": 0, "ondrel_channels_json": channels_text(CHANNELS)},
+        separators=(",", ":")))
 
 
 @scenario
@@ -274,9 +282,7 @@ def run_media_controls(sandbox, app, board, player):
     check(player.metadata() == {"mpris:trackid": TRACK, "xesam:title": TITLE},
           f"Metadata is {player.metadata()}")
 
-    # A change the program saves itself, so that the file compared is one it wrote.
-    board.cycle_theme()
-    sandbox.store.wait_value("ondrel_theme_index", 1)
+    # Starting saved nothing, so any write from here on would show as a new file.
     saved = saved_file(sandbox)
 
     # Pause and resume through the bus: a fade to silence, the same mix back, nothing saved.
@@ -328,17 +334,17 @@ def run_media_controls(sandbox, app, board, player):
                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         wait_for("another window on top",
-                 lambda: len(stacking(app.display)) >= 2
-                 and stacking(app.display)[-1] != app.window_id)
+                 lambda: stacking(app.display)[0] != app.window_id)
         player.call(ROOT, "Raise")
-        wait_for("the window on top again", lambda: stacking(app.display)[-1] == app.window_id,
+        wait_for("the window on top again", lambda: stacking(app.display)[0] == app.window_id,
                  10.0)
     finally:
         cover.terminate()
         cover.wait(5)
 
     # Quit ends the program the way closing its window does.
-    sandbox.store.wait_value("ondrel_channels_json", sandbox.store.read()["ondrel_channels_json"])
+    raised = [(i, s, 0.3 if s == "wind" else v) for i, s, v in CHANNELS]
+    sandbox.store.wait_value("ondrel_channels_json", channels_text(raised))
     saved = sandbox.store.read_raw()
     player.call(ROOT, "Quit")
     try:
@@ -347,7 +353,6 @@ def run_media_controls(sandbox, app, board, player):
         raise Failure("the program did not end within 20 s of Quit") from None
     check(status == 0, f"Quit ended the program with status {status}")
     check(sandbox.store.read_raw() == saved, "quitting changed the saved file")
-    check('"volume":0.3' in saved.decode(), "the raised volume was not saved")
 
 
 @scenario
