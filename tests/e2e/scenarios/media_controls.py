@@ -20,7 +20,7 @@ PLAYER = "org.mpris.MediaPlayer2.Player"
 # Rain and steam audible, wind silent: the mix the desktop sees is "Rain · Steam". At these
 # volumes each audible channel gives about half the mix's power, so a channel that does not
 # come back leaves it some 3 dB down.
-CHANNELS = [("0b8e5a2c-3f1d-4c6e-9a7b-5d2f8e1c4a90", "rain", 0.45),
+CHANNELS = [("0b8e5a2c-3f1d-4c6e-9a7b-5d2f8e1c4a90", "rain", 0.7),
             ("7c1f9e3a-2b4d-4e8f-a6c5-1d9b3e7f2a06", "wind", 0.0),
             ("3d6a1b9e-8c2f-4a7d-b5e1-9f0c2d4e6a81", "steam", 0.8)]
 TITLE = "Rain \u00b7 Steam"
@@ -299,7 +299,7 @@ def run_media_controls(sandbox, app, board, player):
     player.wait_change(seen, "'PlaybackStatus': <'Playing'>")
     check_resumed(app, before)
     check(saved_file(sandbox) == saved, "a pause and resume changed or rewrote the saved file")
-    check([board.ui.value(s) for s in board.sliders()] == [0.45, 0.0, 0.8],
+    check([board.ui.value(s) for s in board.sliders()] == [0.7, 0.0, 0.8],
           "the sliders moved")
 
     # Stop is a pause; PlayPause toggles.
