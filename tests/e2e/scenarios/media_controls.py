@@ -330,16 +330,22 @@ def run_media_controls(sandbox, app, board, player):
                        "'xesam:title': <'Rain \u00b7 Wind \u00b7 Steam'>")
     app.wait_sound(0)
 
-    # Raise puts the window back on top of another one.
+    # Raise puts the window back above another one that covers it.
     cover = subprocess.Popen(["xlogo", "-geometry", "1400x2800+0+0"],
                              env=dict(os.environ, DISPLAY=app.display),
                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        wait_for("another window on top",
-                 lambda: stacking(app.display)[0] != app.window_id)
+        logo = wait_for("the covering window",
+                        lambda: xdotool(app.display, "search", "--onlyvisible", "--class", "xlogo"))
+        logo = int(logo[0])
+
+        def above_cover():
+            order = stacking(app.display)
+            return order.index(app.window_id) < order.index(logo)
+
+        wait_for("the other window to cover the program's", lambda: not above_cover())
         player.call(ROOT, "Raise")
-        wait_for("the window on top again", lambda: stacking(app.display)[0] == app.window_id,
-                 10.0)
+        wait_for("the window on top again", above_cover, 10.0)
     finally:
         cover.terminate()
         cover.wait(5)
