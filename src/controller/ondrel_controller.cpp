@@ -4,6 +4,8 @@
 #include "failure.h"
 #include "saved_settings.h"
 
+#include <QHash>
+#include <QSet>
 #include <QUuid>
 #include <algorithm>
 #include <cmath>
@@ -67,11 +69,14 @@ bool OndrelController::paused() const {
 }
 
 std::vector<std::shared_ptr<Channel>> OndrelController::audibleChannels() const {
+    // Asked at every change notification, so it stays linear on boards of thousands.
+    QSet<QString> withPlayer;
+    withPlayer.reserve(static_cast<qsizetype>(_players.size()));
+    for (const auto& [channelId, player] : _players)
+        withPlayer.insert(channelId);
     std::vector<std::shared_ptr<Channel>> audible;
     for (const auto& channel : _channels) {
-        const bool hasPlayer = std::any_of(_players.begin(), _players.end(),
-                                           [&](const auto& e) { return e.first == channel->id; });
-        if (hasPlayer && channel->volume > audibleThreshold)
+        if (channel->volume > audibleThreshold && withPlayer.contains(channel->id))
             audible.push_back(channel);
     }
     return audible;
@@ -322,11 +327,15 @@ void OndrelController::_resumeBeforePlaying(double volume) {
 // together, so one slow player holds back no other; the first failure passes on once all
 // have finished.
 QCoro::Task<> OndrelController::_applyPausedState() {
+    // A player belongs to the first channel with its id.
+    QHash<QString, double> volumes;
+    volumes.reserve(static_cast<qsizetype>(_channels.size()));
+    for (auto channel = _channels.rbegin(); channel != _channels.rend(); ++channel)
+        volumes.insert((*channel)->id, (*channel)->volume);
     std::vector<QCoro::Task<>> requests;
     const Players players = _players;
     for (const auto& [channelId, player] : players) {
-        const auto channel = _channelPosition(channelId);
-        const double volume = channel == _channels.end() ? 0.0 : (*channel)->volume;
+        const double volume = volumes.value(channelId, 0.0);
         if (_paused || volume > audibleThreshold)
             requests.push_back(_playOrPause(player, volume));
     }
