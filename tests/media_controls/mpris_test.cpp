@@ -192,7 +192,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(CallCase{"PlayPause", false, true}, CallCase{"PlayPause", true, false},
                     CallCase{"Play", true, false}, CallCase{"Play", false, false},
                     CallCase{"Pause", false, true}, CallCase{"Pause", true, true},
-                    CallCase{"Stop", false, true}, CallCase{"Next", false, false}),
+                    CallCase{"Stop", false, true}, CallCase{"Stop", true, true},
+                    CallCase{"Next", false, false}),
     [](const auto& info) {
         return std::string(info.param.method) +
                (info.param.startPaused ? "WhilePaused" : "WhilePlaying");
