@@ -107,6 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"StopKey", "", Qt::Key_MediaStop, {}, false, true},
         KeyCase{"ControlSpace", "", Qt::Key_Space, Qt::ControlModifier, false, false},
         KeyCase{"SpaceHeldDownRepeats", "", Qt::Key_Space, {}, true, false},
+        KeyCase{"PlayKeyHeldDownRepeats", "", Qt::Key_MediaPlay, {}, true, false},
         KeyCase{"AnotherKey", "", Qt::Key_A, {}, false, false},
         KeyCase{"SpaceOnAFocusedSlider", "slider", Qt::Key_Space, {}, false, true},
         KeyCase{
