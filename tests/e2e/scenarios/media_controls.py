@@ -1,5 +1,6 @@
 """The whole mix from the desktop: the media-player interface on the session bus (called with
-gdbus, watched with gdbus monitor, as a desktop shell would), and the pause keys in the window."""
+gdbus, watched with gdbus monitor, as a desktop shell would; the timed pause comes from a client
+already on the bus), and the pause keys in the window."""
 
 import json
 import math
@@ -26,7 +27,7 @@ CHANNELS = [("0b8e5a2c-3f1d-4c6e-9a7b-5d2f8e1c4a90", "rain", 0.7),
 TITLE = "Rain \u00b7 Steam"
 TRACK = "/org/velkin_mixer/mix/rain/steam"
 
-# Pause must reach silence within this long of the call being handled.
+# Pause must reach silence within this long of the call being sent.
 PAUSE_LIMIT_FRAMES = RATE // 10
 # The fade to silence, with room for it to start within a block of the engine.
 FADE_FRAMES = RATE // 100 + 64
@@ -51,7 +52,9 @@ class MediaPlayer:
 
     def __init__(self):
         wait_for("the media player on the session bus", lambda: f"'{BUS_NAME}'" in bus_names())
+        from gi.repository import Gio  # the D-Bus library gdbus is built on
         self._lines = []
+        self._bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
         self._lock = threading.Lock()
         self._monitor = subprocess.Popen(
             ["gdbus", "monitor", "--session", "--dest", BUS_NAME, "--object-path", PATH],
@@ -76,6 +79,13 @@ class MediaPlayer:
     def call(self, interface, method):
         gdbus("call", "--session", "--dest", BUS_NAME, "--object-path", PATH, "--method",
               f"{interface}.{method}")
+
+    def call_connected(self, interface, method):
+        """The call from a client already on the bus, as a desktop shell makes it: the time it
+        takes reaches the program, not the start of a gdbus process."""
+        from gi.repository import Gio
+        self._bus.call_sync(BUS_NAME, PATH, interface, method, None, None,
+                            Gio.DBusCallFlags.NONE, 20000, None)
 
     def get(self, interface, name):
         return gdbus("call", "--session", "--dest", BUS_NAME, "--object-path", PATH, "--method",
@@ -183,16 +193,16 @@ def check_pause(app, player):
     check(min(before) > SOUND_RMS, f"the mix is not heard before the pause: {before}")
 
     at_call = app.audio_bytes() // FRAME_BYTES
-    player.call(PLAYER, "Pause")
+    player.call_connected(PLAYER, "Pause")
     at_reply = app.audio_bytes() // FRAME_BYTES
     wait_output_closed(app)
     captured = read_samples(app.audio_path)
     silent_from = silence_begins(captured)
     check(silent_from >= at_call - RATE // 10,
           f"the output fell silent at frame {silent_from}, long before the pause at {at_call}")
-    latency = silent_from - at_reply
+    latency = silent_from - at_call
     check(latency <= PAUSE_LIMIT_FRAMES,
-          f"silence came {latency / RATE * 1000:.1f} ms after the pause was handled")
+          f"silence came {latency / RATE * 1000:.1f} ms after the pause was sent")
 
     # A fade, not a cut: the last 3 ms before silence are far below the mix's level, and no
     # step from one sample to the next while fading is larger than the mix's own largest
@@ -205,8 +215,8 @@ def check_pause(app, player):
     ending_step, own_step = largest_step(ending), largest_step(captured[:2 * fade_from])
     check(ending_step <= own_step,
           f"a click: a step of {ending_step:.4f} while fading, the mix's own largest is {own_step:.4f}")
-    print(f"pause: silent {latency / RATE * 1000:.1f} ms after the call was answered, "
-          f"{(silent_from - at_call) / RATE * 1000:.1f} ms after it was sent; last 3 ms at "
+    print(f"pause: silent {latency / RATE * 1000:.1f} ms after the call was sent, "
+          f"{(silent_from - at_reply) / RATE * 1000:.1f} ms after it was answered; last 3 ms at "
           f"{db(fade_ratio):.1f} dB; largest step while fading {ending_step:.4f}, "
           f"in the mix {own_step:.4f}", flush=True)
     return before
