@@ -254,8 +254,13 @@ QCoro::Task<> OndrelController::changeChannelSound(QString channelId, QString so
     const PlayerPtr player = _playerFor(channelId);
     if (!player)
         co_return;
-    _resumeBeforePlaying(channel->volume);
+    // The old sound must not come back for the time the new one takes to load. A pause or
+    // resume while it loads overrules this change's resume.
+    const bool resumes = _paused && channel->volume > audibleThreshold;
+    const quint64 pauseChanges = _pauseChanges;
     co_await player->setSource(assetPathFor(soundId));
+    if (resumes && pauseChanges == _pauseChanges)
+        _resumeBeforePlaying(channel->volume);
     co_await player->setVolume(clampVolume(channel->volume));
     co_await _playOrPause(player, channel->volume);
     emit changed();
@@ -317,7 +322,8 @@ void OndrelController::_setPaused(bool paused) {
 }
 
 // Decided when the operation is asked for, before its first wait: an operation asked
-// before a pause keeps to it, one asked during the pause ends it.
+// before a pause keeps to it, one asked during the pause ends it. (A sound change decides
+// then, and resumes once its new sound is loaded.)
 void OndrelController::_resumeBeforePlaying(double volume) {
     if (_paused && volume > audibleThreshold)
         startReported("resuming the board", resumeAll());

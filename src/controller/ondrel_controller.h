@@ -52,8 +52,8 @@ class OndrelController : public QObject {
 
     // Pausing fades every player out and leaves the channels, the board and the saved texts
     // as they are; resuming plays every audible channel again. While the board is paused,
-    // an operation that would start a player resumes the whole board first. Each does
-    // nothing when the board already is that way.
+    // an operation that would start a player resumes the whole board first (a sound change
+    // once its new sound is loaded). Each does nothing when the board already is that way.
     QCoro::Task<> pauseAll();
     QCoro::Task<> resumeAll();
     QCoro::Task<> togglePause();

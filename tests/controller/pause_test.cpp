@@ -255,5 +255,40 @@ TEST(PauseInterleaving, AVolumeRaisedWhileThePauseIsOnItsWayResumesTheBoard) {
     EXPECT_EQ(playing(board), QStringList({"p1", "p2", "p3"}));
 }
 
+// A sound changed on an audible channel while the board is paused: the old sound must not
+// come back for the time the new one takes to load, and a pause the user makes while it loads
+// holds.
+struct LoadingCase {
+    const char* name;
+    int togglesWhileLoading;
+    bool endsPaused;
+};
+
+class SoundChangedWhilePaused : public testing::TestWithParam<LoadingCase> {};
+
+TEST_P(SoundChangedWhilePaused, ResumesTheBoardOnceTheNewSoundIsLoaded) {
+    const LoadingCase& c = GetParam();
+    Board board(mixedBoard());
+    board.start();
+    waitForTask(board.controller.pauseAll());
+    const auto gate = board.fake.steps.holdNext("p1.setSource");
+    auto change = board.controller.changeChannelSound("c1", "ocean");
+    ASSERT_TRUE(gate->arrived());
+    EXPECT_TRUE(board.controller.paused());
+    EXPECT_EQ(playing(board), QStringList());
+
+    for (int i = 0; i < c.togglesWhileLoading; ++i)
+        waitForTask(board.controller.togglePause());
+    gate->release();
+    waitForTask(std::move(change));
+    EXPECT_EQ(board.controller.paused(), c.endsPaused);
+    EXPECT_EQ(playing(board), c.endsPaused ? QStringList() : QStringList({"p1", "p3"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SoundChangedWhilePaused,
+                         testing::Values(LoadingCase{"Alone", 0, false},
+                                         LoadingCase{"ResumedThenPausedMeanwhile", 2, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
 } // namespace velkin
