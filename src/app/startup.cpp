@@ -2,6 +2,7 @@
 
 #include "desktop_orientation.h"
 #include "failure.h"
+#include "media_controls.h"
 #include "ondrel_controller.h"
 #include "real_platform.h"
 #include "wait_for_task.h"
@@ -11,6 +12,7 @@
 #include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
+#include <QQuickWindow>
 #include <QUrl>
 #include <exception>
 #include <iostream>
@@ -68,6 +70,8 @@ int runProgram(int argc, char* argv[]) {
         std::cerr << "velkin-mixer: the window could not be created\n";
         return 1;
     }
+    MediaControls mediaControls(controller,
+                                *qobject_cast<QQuickWindow*>(engine.rootObjects().first()));
     return app.exec();
 }
 

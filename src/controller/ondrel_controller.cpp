@@ -4,6 +4,8 @@
 #include "failure.h"
 #include "saved_settings.h"
 
+#include <QHash>
+#include <QSet>
 #include <QUuid>
 #include <algorithm>
 #include <cmath>
@@ -24,13 +26,6 @@ QString freshChannelId() {
 QString assetPathFor(const QString& soundId) {
     const SoundPreset& preset = SoundPreset::byId(soundId.toStdString());
     return QString::fromStdString(preset.assetPath());
-}
-
-QCoro::Task<> playOrPause(AudioPlayer& player, double volume) {
-    if (volume > audibleThreshold)
-        co_await player.play();
-    else
-        co_await player.pause();
 }
 
 // A value of the other kind under one of our keys is reported and then read as absent.
@@ -68,6 +63,23 @@ const std::vector<std::shared_ptr<Channel>>& OndrelController::channels() const 
 }
 const QStringList& OndrelController::disabledSoundIds() const {
     return _disabledSoundIds;
+}
+bool OndrelController::paused() const {
+    return _paused;
+}
+
+std::vector<std::shared_ptr<Channel>> OndrelController::audibleChannels() const {
+    // Asked at every change notification, so it stays linear on boards of thousands.
+    QSet<QString> withPlayer;
+    withPlayer.reserve(static_cast<qsizetype>(_players.size()));
+    for (const auto& [channelId, player] : _players)
+        withPlayer.insert(channelId);
+    std::vector<std::shared_ptr<Channel>> audible;
+    for (const auto& channel : _channels) {
+        if (channel->volume > audibleThreshold && withPlayer.contains(channel->id))
+            audible.push_back(channel);
+    }
+    return audible;
 }
 
 QCoro::Task<> OndrelController::init() {
@@ -129,7 +141,7 @@ QCoro::Task<> OndrelController::_attachPlayer(std::shared_ptr<Channel> channel) 
     co_await player->setLoopModeOne();
     co_await player->setSource(assetPath);
     co_await player->setVolume(clampVolume(channel->volume));
-    co_await playOrPause(*player, channel->volume);
+    co_await _playOrPause(player, channel->volume);
     _registerPlayer(channel->id, std::move(player));
 }
 
@@ -167,11 +179,27 @@ QCoro::Task<> OndrelController::_persist() {
     co_await store->writeText(channelsKey, encodeChannelList(_channels));
 }
 
+// While the board is paused every request is a pause. A pause or resume of the whole board
+// made while this request is on its way may be overtaken by it, so the request is then made
+// again for the board as it is now.
+QCoro::Task<> OndrelController::_playOrPause(PlayerPtr player, double volume) {
+    for (;;) {
+        const quint64 seen = _pauseChanges;
+        if (volume > audibleThreshold && !_paused)
+            co_await player->play();
+        else
+            co_await player->pause();
+        if (seen == _pauseChanges)
+            co_return;
+    }
+}
+
 void OndrelController::dispose() {
     for (auto& [channelId, player] : _players)
         startReported("disposing a player", player->dispose());
     _players.clear();
     disconnect(this, &OndrelController::changed, nullptr, nullptr);
+    disconnect(this, &OndrelController::pausedChanged, nullptr, nullptr);
 }
 
 OndrelController::Channels::iterator OndrelController::_channelPosition(const QString& channelId) {
@@ -198,6 +226,7 @@ OndrelController::PlayerPtr OndrelController::_playerFor(const QString& channelI
 }
 
 QCoro::Task<> OndrelController::addChannel(QString soundId) {
+    _resumeBeforePlaying(newChannelVolume);
     auto channel = std::make_shared<Channel>(Channel{freshChannelId(), soundId, newChannelVolume});
     _channels.push_back(channel);
     co_await _attachPlayer(channel);
@@ -225,9 +254,15 @@ QCoro::Task<> OndrelController::changeChannelSound(QString channelId, QString so
     const PlayerPtr player = _playerFor(channelId);
     if (!player)
         co_return;
+    // The old sound must not come back for the time the new one takes to load. A pause or
+    // resume while it loads overrules this change's resume.
+    const bool resumes = _paused && channel->volume > audibleThreshold;
+    const quint64 pauseChanges = _pauseChanges;
     co_await player->setSource(assetPathFor(soundId));
+    if (resumes && pauseChanges == _pauseChanges)
+        _resumeBeforePlaying(channel->volume);
     co_await player->setVolume(clampVolume(channel->volume));
-    co_await playOrPause(*player, channel->volume);
+    co_await _playOrPause(player, channel->volume);
     emit changed();
     co_await _persist();
 }
@@ -239,8 +274,9 @@ QCoro::Task<> OndrelController::setChannelVolume(QString channelId, double volum
     const PlayerPtr player = _playerFor(channelId);
     if (!player)
         co_return;
+    _resumeBeforePlaying(clamped);
     co_await player->setVolume(clamped);
-    co_await playOrPause(*player, clamped);
+    co_await _playOrPause(player, clamped);
     emit changed();
     co_await _persist();
 }
@@ -259,6 +295,67 @@ QCoro::Task<> OndrelController::setSoundEnabled(QString soundId, bool enabled) {
     emit changed();
     PreferencesStore* store = co_await _platform.stores.obtainStore();
     co_await store->writeText(disabledSoundIdsKey, encodeSoundIdList(_disabledSoundIds));
+}
+
+QCoro::Task<> OndrelController::pauseAll() {
+    if (_paused)
+        co_return;
+    _setPaused(true);
+    co_await _applyPausedState();
+}
+
+QCoro::Task<> OndrelController::resumeAll() {
+    if (!_paused)
+        co_return;
+    _setPaused(false);
+    co_await _applyPausedState();
+}
+
+QCoro::Task<> OndrelController::togglePause() {
+    return _paused ? resumeAll() : pauseAll();
+}
+
+void OndrelController::_setPaused(bool paused) {
+    _paused = paused;
+    ++_pauseChanges;
+    emit pausedChanged();
+}
+
+// Decided when the operation is asked for, before its first wait: an operation asked
+// before a pause keeps to it, one asked during the pause ends it. (A sound change decides
+// then, and resumes once its new sound is loaded.)
+void OndrelController::_resumeBeforePlaying(double volume) {
+    if (_paused && volume > audibleThreshold)
+        startReported("resuming the board", resumeAll());
+}
+
+// Pausing reaches every player, resuming the audible channels' ones. The requests go out
+// together, so one slow player holds back no other; the first failure passes on once all
+// have finished.
+QCoro::Task<> OndrelController::_applyPausedState() {
+    // A player belongs to the first channel with its id.
+    QHash<QString, double> volumes;
+    volumes.reserve(static_cast<qsizetype>(_channels.size()));
+    for (auto channel = _channels.rbegin(); channel != _channels.rend(); ++channel)
+        volumes.insert((*channel)->id, (*channel)->volume);
+    std::vector<QCoro::Task<>> requests;
+    const Players players = _players;
+    for (const auto& [channelId, player] : players) {
+        const double volume = volumes.value(channelId, 0.0);
+        if (_paused || volume > audibleThreshold)
+            requests.push_back(_playOrPause(player, volume));
+    }
+    std::exception_ptr failure;
+    for (auto& request : requests) {
+        try {
+            co_await std::move(request);
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 bool OndrelController::isSoundEnabled(const QString& soundId) const {

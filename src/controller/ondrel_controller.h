@@ -21,6 +21,7 @@ class OndrelController : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool ready READ ready NOTIFY changed)
     Q_PROPERTY(qint64 themeIndex READ themeIndex NOTIFY changed)
+    Q_PROPERTY(bool paused READ paused NOTIFY pausedChanged)
 
   public:
     explicit OndrelController(Platform platform, QObject* parent = nullptr);
@@ -32,6 +33,11 @@ class OndrelController : public QObject {
     const std::vector<std::shared_ptr<Channel>>& channels() const;
     // Insertion order; may hold ids that name no catalog sound.
     const QStringList& disabledSoundIds() const;
+    // The whole board silenced by pauseAll. Belongs to this run only: never saved.
+    bool paused() const;
+    // The channels that sound whenever the board is not paused: above the audible threshold
+    // and with a player, in board order.
+    std::vector<std::shared_ptr<Channel>> audibleChannels() const;
 
     QCoro::Task<> init();
     // Requests every player's disposal without waiting, and drops all listeners.
@@ -44,12 +50,22 @@ class OndrelController : public QObject {
     QCoro::Task<> cycleTheme();
     QCoro::Task<> setSoundEnabled(QString soundId, bool enabled);
 
+    // Pausing fades every player out and leaves the channels, the board and the saved texts
+    // as they are; resuming plays every audible channel again. While the board is paused,
+    // an operation that would start a player resumes the whole board first (a sound change
+    // once its new sound is loaded). Each does nothing when the board already is that way.
+    QCoro::Task<> pauseAll();
+    QCoro::Task<> resumeAll();
+    QCoro::Task<> togglePause();
+
     bool isSoundEnabled(const QString& soundId) const;
     std::vector<const SoundPreset*> presetsForPicker(const QString& query) const;
 
   signals:
     // The change notification; listeners connect to it.
     void changed();
+    // The paused state changed; the board itself did not.
+    void pausedChanged();
 
   private:
     using PlayerPtr = std::shared_ptr<AudioPlayer>;
@@ -71,6 +87,10 @@ class OndrelController : public QObject {
     std::shared_ptr<Channel> _findChannel(const QString& channelId);
     PlayerPtr _playerFor(const QString& channelId);
     void _registerPlayer(const QString& channelId, PlayerPtr player);
+    QCoro::Task<> _playOrPause(PlayerPtr player, double volume);
+    void _setPaused(bool paused);
+    void _resumeBeforePlaying(double volume);
+    QCoro::Task<> _applyPausedState();
 
     Platform _platform;
     Players _players;
@@ -78,6 +98,9 @@ class OndrelController : public QObject {
     qint64 _themeIndex = 0;
     bool _ready = false;
     QStringList _disabledSoundIds;
+    bool _paused = false;
+    // Counts pauses and resumes, so that a player request can tell one overtook it.
+    quint64 _pauseChanges = 0;
 };
 
 // A player plays only while its channel's volume is strictly above this.

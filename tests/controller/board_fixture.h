@@ -15,10 +15,12 @@
 
 namespace velkin::testing_support {
 
-// A controller on fakes that counts its change notifications.
+// A controller on fakes that counts its change notifications and its pause notifications.
 struct Board {
     explicit Board(StoredValues saved = {}) : fake(std::move(saved)), controller(fake.platform()) {
         QObject::connect(&controller, &OndrelController::changed, [this] { ++notifications; });
+        QObject::connect(&controller, &OndrelController::pausedChanged,
+                         [this] { ++pauseNotifications; });
     }
 
     // init, then a clean log and count, so a test sees only what it did itself.
@@ -26,6 +28,7 @@ struct Board {
         waitForTask(controller.init());
         fake.steps.clearLog();
         notifications = 0;
+        pauseNotifications = 0;
     }
 
     Channel& channel(std::size_t position) { return *controller.channels().at(position); }
@@ -42,6 +45,7 @@ struct Board {
     FakePlatform fake;
     OndrelController controller;
     int notifications = 0;
+    int pauseNotifications = 0;
 };
 
 // A saved board of `count` channels "c1".."cN" on the given sound and volume.

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "mpris_service.h"
+#include "ondrel_controller.h"
+#include "pause_keys.h"
+
+#include <memory>
+
+class QQuickWindow;
+
+namespace velkin {
+
+// The desktop's ways to pause and resume the whole mix: the media-player interface on the
+// session bus, and the play/pause key and space bar in the window. Without a session bus the
+// program runs as before, and says so once on standard error.
+class MediaControls {
+  public:
+    MediaControls(OndrelController& controller, QQuickWindow& window);
+    ~MediaControls();
+    MediaControls(const MediaControls&) = delete;
+    MediaControls& operator=(const MediaControls&) = delete;
+
+  private:
+    PauseKeys keys_;
+    std::unique_ptr<MprisService> mpris_;
+};
+
+} // namespace velkin
