@@ -29,19 +29,15 @@ class SoundFile {
 
     // Up to `frames` frames into `out`; 0 only at the end of the file.
     std::size_t read(float* out, std::size_t frames);
-    // As read, but starts over at the end, so it fills `out` completely.
-    // Throws LoadError when the file yields nothing even from its start.
-    void readLooping(float* out, std::size_t frames);
     void rewind();
+    // Whether the decoder reported an error while reading.
+    bool decodeFailed() const;
     // Throws LoadError when the decoder reported an error while reading.
     void throwIfDecodeFailed() const;
 
     // Throws LoadError when the end the header promises cannot be reached: a cheap check for
     // truncation when the file is not decoded whole.
     void checkEndIsReachable();
-
-    // Every frame of the file, decoded; checks for truncation and emptiness.
-    static std::vector<float> decodeAll(SoundFile& file);
 
   private:
     bool headerLooksTruncated() const;

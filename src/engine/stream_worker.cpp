@@ -33,18 +33,22 @@ void StreamWorker::remove(StreamedSource* source) {
 
 void StreamWorker::refillAll() {
     std::lock_guard lock(mutex_);
+    refillLocked();
+}
+
+void StreamWorker::refillLocked() {
     for (StreamedSource* source : sources_) {
         source->refill();
     }
+    // A source that has switched to its clip has let go of its stream in that refill.
+    std::erase_if(sources_, [](const StreamedSource* source) { return source->doneStreaming(); });
 }
 
 void StreamWorker::run() {
     std::unique_lock lock(mutex_);
     while (!stopping_) {
         // Decoding happens under the lock so that remove() waits for a source in use.
-        for (StreamedSource* source : sources_) {
-            source->refill();
-        }
+        refillLocked();
         if (sources_.empty()) {
             // Nothing streams: sleep until something does, rather than tick for nothing.
             wake_.wait(lock, [this] { return stopping_ || !sources_.empty(); });
