@@ -1,13 +1,15 @@
 #include "clip.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace velkin::engine {
 
 std::int16_t toSample16(float value) {
-    const float scaled = std::nearbyint(value * 32768.0f);
-    return static_cast<std::int16_t>(std::clamp(scaled, -32768.0f, 32767.0f));
+    // Adding and taking away 1.5 * 2^23 rounds to the nearest integer, ties to even, as
+    // nearbyint does, without a call into libm: a clip's worth of samples passes through here.
+    constexpr float kRoundingShift = 12582912.0f;
+    const float scaled = std::clamp(value * 32768.0f, -32768.0f, 32767.0f);
+    return static_cast<std::int16_t>((scaled + kRoundingShift) - kRoundingShift);
 }
 
 void readLoop(const Clip& clip, std::size_t& position, float* stereo, std::size_t frames) noexcept {

@@ -1,6 +1,8 @@
 #include "theme.h"
 
+#include <QFont>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QStringList>
 
 namespace velkin {
@@ -41,6 +43,11 @@ const Fonts& fonts() {
 }
 
 } // namespace
+
+void Theme::loadFonts() {
+    // Text that names no family would otherwise load the system's default font as well.
+    QGuiApplication::setFont(QFont(fonts().text));
+}
 
 Theme::Theme(QObject* parent) : QObject(parent), roles_(darkRoles()) {
     const Fonts& f = fonts();

@@ -8,4 +8,4 @@ def scenario(function):
     return function
 
 
-from scenarios import board, search, restart, preferences, assets  # noqa: E402,F401
+from scenarios import board, search, restart, preferences, assets, renderer  # noqa: E402,F401
