@@ -31,8 +31,12 @@ std::unique_ptr<VoiceSource> AudioEngine::load(const std::string& path) {
     SoundFile file(path);
     const int rate = config_.mixer.sampleRate;
     const double seconds = static_cast<double>(file.declaredFrames()) / file.sampleRate();
-    const auto handover = seconds <= config_.residentLimitSeconds ? StreamedSource::Handover::ToClip
-                                                                  : StreamedSource::Handover::Never;
+    // Plain 16-bit samples at the engine's rate are the clip already, in the kernel's page
+    // cache: streaming them costs a copy, and a clip of them would only double them.
+    const bool alreadyPlain = file.holdsPlain16BitSamples() && file.sampleRate() == rate;
+    const auto handover = seconds <= config_.residentLimitSeconds && !alreadyPlain
+                              ? StreamedSource::Handover::ToClip
+                              : StreamedSource::Handover::Never;
     const auto bufferFrames = static_cast<std::size_t>(config_.streamBufferSeconds * rate);
     return std::make_unique<StreamedSource>(std::move(file), rate, bufferFrames, handover);
 }

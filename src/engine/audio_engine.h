@@ -16,7 +16,7 @@ namespace velkin::engine {
 struct EngineConfig {
     MixerConfig mixer;
     // Files up to this long are decoded into memory once a voice of them is heard; longer
-    // ones stream from disk for good.
+    // ones, and plain 16-bit PCM at the engine's rate, stream from disk for good.
     double residentLimitSeconds = 60.0;
     // How far ahead a streamed file is decoded.
     double streamBufferSeconds = 1.0;

@@ -1,12 +1,10 @@
 #include "clip_builder.h"
 
+#include "freed_memory.h"
 #include "load_error.h"
 #include "loop_producer.h"
 
 #include <algorithm>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 #ifdef __linux__
 #include <pthread.h>
 #include <sys/resource.h>
@@ -16,14 +14,6 @@
 namespace velkin::engine {
 
 namespace {
-
-// Decoding passes through buffers that glibc keeps in the building thread's arena after
-// they are freed; hand them back once the queue is empty.
-void returnFreedMemory() {
-#ifdef __GLIBC__
-    malloc_trim(0);
-#endif
-}
 
 // A build competes with the window being made at start-up, and nothing waits for it.
 void yieldToTheRestOfTheProgram() {

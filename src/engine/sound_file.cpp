@@ -70,6 +70,13 @@ SoundFile::~SoundFile() {
     }
 }
 
+bool SoundFile::holdsPlain16BitSamples() const {
+    const int container = format_ & SF_FORMAT_TYPEMASK;
+    const bool plainContainer = container == SF_FORMAT_WAV || container == SF_FORMAT_WAVEX ||
+                                container == SF_FORMAT_RF64 || container == SF_FORMAT_AIFF;
+    return plainContainer && (format_ & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16;
+}
+
 bool SoundFile::isMpeg() const {
     return (format_ & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG;
 }

@@ -26,6 +26,9 @@ class SoundFile {
     int channels() const { return outChannels_; }
     // What the header claims; a guess for MP3 without a length tag.
     std::int64_t declaredFrames() const { return declaredFrames_; }
+    // Whether the samples lie in the file as plain 16-bit PCM (WAV, AIFF): reading them
+    // costs no more than copying memory.
+    bool holdsPlain16BitSamples() const;
 
     // Up to `frames` frames into `out`; 0 only at the end of the file.
     std::size_t read(float* out, std::size_t frames);

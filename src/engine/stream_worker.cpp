@@ -1,5 +1,6 @@
 #include "stream_worker.h"
 
+#include "freed_memory.h"
 #include "streamed_source.h"
 
 #include <algorithm>
@@ -41,7 +42,10 @@ void StreamWorker::refillLocked() {
         source->refill();
     }
     // A source that has switched to its clip has let go of its stream in that refill.
-    std::erase_if(sources_, [](const StreamedSource* source) { return source->doneStreaming(); });
+    if (std::erase_if(sources_,
+                      [](const StreamedSource* source) { return source->doneStreaming(); }) > 0) {
+        returnFreedMemory();
+    }
 }
 
 void StreamWorker::run() {

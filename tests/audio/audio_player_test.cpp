@@ -112,7 +112,8 @@ TEST_F(EnginePlayers, APausedPlayerLoadsAndStaysSilent) {
 TEST_F(EnginePlayers, PlayersOfOneFileShareItsDataUntilTheLastIsDisposed) {
     auto first = loadedPlayer("assets/audio/tone.ogg", 0.5, true);
     auto second = loadedPlayer("assets/audio/tone.ogg", 0.5, true);
-    auto other = loadedPlayer("assets/audio/tone.wav", 0.5, true);
+    writeAsset("tone.flac", "flac", 48000);
+    auto other = loadedPlayer("assets/audio/tone.flac", 0.5, true);
     // The clips are built in the background while the voices stream.
     engine().waitForClips();
     EXPECT_EQ(engine().liveClips(), 2u);

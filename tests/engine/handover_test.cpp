@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 namespace velkin::engine {
 namespace {
@@ -186,6 +187,44 @@ INSTANTIATE_TEST_SUITE_P(Voices, ClipOnceHeard,
                                            SilentStart{"at_zero_volume", true, 0.0f},
                                            SilentStart{"paused_at_zero", false, 0.0f}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+struct Residence {
+    const char* name;
+    std::string extension;
+    int format; // 0: the format's usual one
+    int rate;
+    bool getsAClip;
+};
+
+void PrintTo(const Residence& residence, std::ostream* out) {
+    *out << residence.name;
+}
+
+class WhichFilesGetAClip : public ::testing::TestWithParam<Residence> {};
+
+TEST_P(WhichFilesGetAClip, PlainSamplesAtTheEngineRateStayInThePageCache) {
+    const Residence& param = GetParam();
+    TempDir dir;
+    const std::string path = dir.file("loop." + param.extension);
+    testing::FileFormat format = testing::formatFor(param.extension);
+    if (param.format != 0) {
+        format.sndfileFormat = param.format;
+    }
+    testing::writeSound(path, format, param.rate, 9000, testing::periodicSines(9000));
+    AudioEngine engine;
+    engine.addVoice(engine.load(path), 0.5f, true);
+    engine.waitForClips();
+    EXPECT_EQ(engine.liveClips(), param.getsAClip ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, WhichFilesGetAClip,
+    ::testing::Values(Residence{"wav_16_bit_at_the_engine_rate", "wav", 0, kOutputRate, false},
+                      Residence{"wav_16_bit_resampled", "wav", 0, 44100, true},
+                      Residence{"wav_float_at_the_engine_rate", "wav",
+                                SF_FORMAT_WAV | SF_FORMAT_FLOAT, kOutputRate, true},
+                      Residence{"flac_16_bit_at_the_engine_rate", "flac", 0, kOutputRate, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace velkin::engine
