@@ -40,7 +40,10 @@ LoopProducer::LoopProducer(SoundFile file, int outputRate) : file_(std::move(fil
         unsettledFrames_ =
             static_cast<std::size_t>(std::ceil(kSettleInputFrames * resampler_->ratio()));
     }
-    input_.resize(kChunkFrames * static_cast<std::size_t>(file_.channels()));
+    direct16_ = !resampler_ && file_.reads16BitExactly();
+    if (!direct16_) {
+        input_.resize(kChunkFrames * static_cast<std::size_t>(file_.channels()));
+    }
 }
 
 std::size_t LoopProducer::maxChunkFrames() const {
@@ -51,7 +54,12 @@ std::size_t LoopProducer::maxChunkFrames() const {
 }
 
 void LoopProducer::produce(std::vector<std::int16_t>& out) {
-    readInput();
+    if (direct16_) {
+        out.resize(kChunkFrames * static_cast<std::size_t>(file_.channels()));
+        readLooping(out.data());
+        return;
+    }
+    readLooping(input_.data());
     const std::vector<float>* frames = &input_;
     if (resampler_) {
         resampled_.clear();
@@ -62,10 +70,8 @@ void LoopProducer::produce(std::vector<std::int16_t>& out) {
     std::transform(frames->begin(), frames->end(), out.begin(), toSample16);
 }
 
-// One chunk of input, starting over at the end of the file.
-void LoopProducer::readInput() {
+template <typename Sample> void LoopProducer::readLooping(Sample* out) {
     const auto width = static_cast<std::size_t>(file_.channels());
-    float* out = input_.data();
     std::size_t wanted = kChunkFrames;
     bool justRewound = false;
     while (wanted > 0) {

@@ -41,12 +41,16 @@ class LoopProducer {
     bool firstPassDamaged() const { return firstPassDamaged_; }
 
   private:
-    void readInput();
+    // One chunk of the file into `out`, starting over at its end.
+    template <typename Sample> void readLooping(Sample* out);
 
     SoundFile file_;
     std::unique_ptr<StreamResampler> resampler_;
     std::size_t loopFrames_ = 0;
     std::size_t unsettledFrames_ = 0;
+    // Where the file's samples are 16-bit already and nothing is resampled, they go
+    // straight through.
+    bool direct16_ = false;
     std::vector<float> input_;
     std::vector<float> resampled_;
     std::size_t passFrames_ = 0;

@@ -77,6 +77,10 @@ bool SoundFile::holdsPlain16BitSamples() const {
     return plainContainer && (format_ & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16;
 }
 
+bool SoundFile::reads16BitExactly() const {
+    return (format_ & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16 && fileChannels_ <= 2;
+}
+
 bool SoundFile::isMpeg() const {
     return (format_ & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG;
 }
@@ -111,6 +115,10 @@ std::size_t SoundFile::read(float* out, std::size_t frames) {
         out[2 * i + 1] = wide_[i * fileChannels_ + 1];
     }
     return got;
+}
+
+std::size_t SoundFile::read(std::int16_t* out, std::size_t frames) {
+    return static_cast<std::size_t>(sf_readf_short(handle_, out, static_cast<sf_count_t>(frames)));
 }
 
 void SoundFile::rewind() {
