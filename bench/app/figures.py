@@ -190,6 +190,7 @@ class Program:
                     "PULSE_SERVER": surroundings.pulse.server}
         full_env.update(env or {})
         self.frame_at = None
+        self.cpu_at_frame = None
         self.started_at = time.monotonic()
         self.process = subprocess.Popen([binary], env=full_env, stdout=subprocess.DEVNULL,
                                         stderr=subprocess.PIPE)
@@ -200,6 +201,9 @@ class Program:
         for line in self.process.stderr:
             if self.frame_at is None and b"frame rendered" in line.lower():
                 self.frame_at = time.monotonic()
+                # CPU time is what load on a shared machine changes least.
+                self.cpu_at_frame = (cpu_seconds(self.pid),
+                                     cpu_seconds(self.pid, thread=self.pid))
 
     @property
     def pid(self):
@@ -220,8 +224,10 @@ def proc_status(pid):
     return kb("VmRSS") / 1024, kb("VmHWM") / 1024, int(fields["Threads"])
 
 
-def cpu_seconds(pid):
-    with open(f"/proc/{pid}/stat") as f:
+def cpu_seconds(pid, thread=None):
+    """CPU time of the process, or of one of its threads."""
+    path = f"/proc/{pid}/task/{thread}/stat" if thread else f"/proc/{pid}/stat"
+    with open(path) as f:
         fields = f.read().rsplit(")", 1)[1].split()
     return (int(fields[11]) + int(fields[12])) / TICKS  # utime + stime
 
@@ -263,7 +269,8 @@ class Surroundings:
 
 
 def start_times(binary, where, sounds, env=None):
-    """Seconds from exec to the window mapped and to the first frame drawn."""
+    """Seconds from exec to the window mapped and to the first frame drawn, and the CPU
+    seconds (whole process, main thread) spent by the first frame."""
     watcher = MapWatcher(where.x.display)
     program = Program(binary, where, 0.2, sounds, env=dict(FRAME_LOG, **(env or {})))
     deadline = time.monotonic() + 60
@@ -274,7 +281,7 @@ def start_times(binary, where, sounds, env=None):
     program.kill()
     mapped = watcher.mapped_at and watcher.mapped_at - program.started_at
     frame = program.frame_at and program.frame_at - program.started_at
-    return mapped, frame
+    return mapped, frame, program.cpu_at_frame
 
 
 def playing(binary, where, volume, seconds, env=None, breakdown=False):
@@ -350,8 +357,11 @@ def main():
             start_times(binary, where, SOUNDS)  # warm the page cache and Qt's caches
             for what, sounds in (("7 restored channels", SOUNDS), ("0 channels", [])):
                 runs = [start_times(binary, where, sounds) for _ in range(args.runs)]
-                print(f"exec -> window mapped, {what}: {ms([m for m, _ in runs])}")
-                print(f"exec -> first frame,   {what}: {ms([f for _, f in runs])}")
+                print(f"exec -> window mapped, {what}: {ms([m for m, _, _ in runs])}")
+                print(f"exec -> first frame,   {what}: {ms([f for _, f, _ in runs])}")
+                cpu = [c for _, _, c in runs if c]
+                print(f"   CPU time by the first frame, {what}: process "
+                      f"{ms([p for p, _ in cpu])}, main thread {ms([m for _, m in cpu])}")
             print(f"   (load average now: {load_average()})")
             for renderer, env in [("default renderer", {})] + RENDERERS:
                 figures = playing(binary, where, 0.2, args.cpu_seconds, env,
