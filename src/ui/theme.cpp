@@ -33,10 +33,10 @@ const Fonts& fonts() {
         f.text = loadFamily(QStringLiteral(":/Velkin/fonts/Roboto-Regular.ttf"),
                             QStringLiteral("Roboto"));
         loadFamily(QStringLiteral(":/Velkin/fonts/Roboto-Medium.ttf"), f.text);
-        f.icons = loadFamily(QStringLiteral(":/Velkin/fonts/MaterialIcons-Regular.ttf"),
-                             QStringLiteral("Material Icons"));
-        f.iconsOutlined = loadFamily(QStringLiteral(":/Velkin/fonts/material-icons-outlined.woff2"),
-                                     QStringLiteral("Material Icons Outlined"));
+        f.icons = loadFamily(QStringLiteral(":/Velkin/fonts/VelkinIcons.ttf"),
+                             QStringLiteral("Velkin Icons"));
+        f.iconsOutlined = loadFamily(QStringLiteral(":/Velkin/fonts/VelkinIconsOutlined.ttf"),
+                                     QStringLiteral("Velkin Icons Outlined"));
         return f;
     }();
     return loaded;
