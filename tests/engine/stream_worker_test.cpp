@@ -1,12 +1,14 @@
 // A streamed voice fed by nothing but its worker thread, rendered at the pace of a real
 // device for several passes of its loop: no block may find the ring empty, and every frame
-// must be the file's. Also with the switch to the clip happening whenever its build ends.
+// must be the file's. Also with the switch to the clip happening whenever its build ends,
+// after the worker has had to feed the voice.
 #include "audio_engine.h"
 #include "clip_builder.h"
 #include "sound_fixtures.h"
 #include "streamed_source.h"
 
 #include <chrono>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -57,8 +59,6 @@ TEST_P(WorkerFedVoice, PlaysEveryFrameOfTheFileInRealTime) {
 
     EngineConfig config;
     config.residentLimitSeconds = param.ending == Ending::SwitchesToClip ? 60.0 : 0.0;
-    // Less than a pass, so the first fill cannot carry the run: the worker has to.
-    config.streamBufferSeconds = 0.3;
     AudioEngine engine(config);
     auto source = engine.load(path);
     auto* stream = dynamic_cast<StreamedSource*>(source.get());
@@ -66,7 +66,13 @@ TEST_P(WorkerFedVoice, PlaysEveryFrameOfTheFileInRealTime) {
     const std::size_t loop = stream->loopFrames();
     const std::vector<float> expected = expectedLoop(path, param.fileRate, loop);
     ASSERT_EQ(expected.size(), 2 * loop);
-    engine.addVoice(std::move(source), 1.0f, true);
+    // A voice at zero plays on but asks for no clip: the switching voice is raised only
+    // once what was decoded when it was opened has run out, so the worker has to feed it
+    // until its clip is built.
+    const bool switching = param.ending == Ending::SwitchesToClip;
+    Voice* voice = engine.addVoice(std::move(source), switching ? 0.0f : 1.0f, true);
+    const std::size_t raiseAfter = 3 * loop / 2;
+    std::size_t raisedAt = 0;
 
     // At least five passes; a switching voice plays on until it has switched and then
     // another pass.
@@ -76,13 +82,15 @@ TEST_P(WorkerFedVoice, PlaysEveryFrameOfTheFileInRealTime) {
     const auto start = std::chrono::steady_clock::now();
     std::size_t switchedBy = 0;
     for (std::size_t done = 0;; done += kBlockFrames) {
-        if (param.ending == Ending::SwitchesToClip && switchedBy == 0 && stream->playsFromClip()) {
+        if (switching && raisedAt == 0 && done >= raiseAfter) {
+            engine.setGain(voice, 1.0f);
+            raisedAt = done;
+        }
+        if (switching && switchedBy == 0 && stream->playsFromClip()) {
             switchedBy = done;
         }
         const bool longEnough =
-            param.ending == Ending::StreamsForGood
-                ? done >= minimum
-                : done >= minimum && switchedBy > 0 && done >= switchedBy + loop;
+            done >= minimum && (!switching || (switchedBy > 0 && done >= switchedBy + loop));
         if (longEnough || done >= 60 * static_cast<std::size_t>(kOutputRate)) {
             break;
         }
@@ -93,12 +101,14 @@ TEST_P(WorkerFedVoice, PlaysEveryFrameOfTheFileInRealTime) {
     }
 
     EXPECT_EQ(stream->underrunFrames(), 0u);
-    if (param.ending == Ending::SwitchesToClip) {
-        EXPECT_GT(switchedBy, 0u) << "never switched to its clip";
+    if (switching) {
+        EXPECT_GT(switchedBy, raisedAt) << "never switched to its clip, or before it was heard";
     }
-    // After the fade-in, every frame is the loop's frame at the same place.
-    const std::size_t fadeFrames = 480;
-    for (std::size_t i = fadeFrames; i < out.size() / 2; ++i) {
+    // Once faded in (or raised), every frame is the loop's frame at the same place.
+    const auto rampFrames =
+        static_cast<std::size_t>(std::ceil(config.mixer.gainRampSeconds * kOutputRate));
+    const std::size_t comparedFrom = raisedAt + std::max<std::size_t>(rampFrames, kBlockFrames);
+    for (std::size_t i = comparedFrom; i < out.size() / 2; ++i) {
         for (std::size_t c = 0; c < 2; ++c) {
             ASSERT_NEAR(out[2 * i + c], expected[2 * (i % loop) + c], 1.0f / 32768.0f)
                 << "frame " << i << " (loop frame " << i % loop << ") channel " << c;
@@ -111,7 +121,9 @@ INSTANTIATE_TEST_SUITE_P(Files, WorkerFedVoice,
                                            WorkerCase{"flac", kOutputRate, Ending::StreamsForGood},
                                            WorkerCase{"ogg", kOutputRate, Ending::StreamsForGood},
                                            WorkerCase{"mp3", kOutputRate, Ending::StreamsForGood},
+                                           WorkerCase{"wav", 44100, Ending::StreamsForGood},
                                            WorkerCase{"ogg", 44100, Ending::StreamsForGood},
+                                           WorkerCase{"mp3", 32000, Ending::StreamsForGood},
                                            WorkerCase{"mp3", kOutputRate, Ending::SwitchesToClip},
                                            WorkerCase{"flac", 44100, Ending::SwitchesToClip}),
                          [](const auto& info) {
