@@ -1,11 +1,11 @@
 """Whole-program figures of velkin-mixer under Xvfb, on a private D-Bus session and a private
 PulseAudio server with a null sink (the path a desktop user has): time from exec to the
-window being mapped and to the first frame drawn, with 7 and with 0 restored channels;
-resident memory with 7 playing, steady and peak, per renderer, and what it is made of; CPU
-share while playing and while silent; how many output streams it opens.
+window being mapped and to the first frame drawn, with 7 and with 0 restored channels, per
+renderer; resident memory with 7 playing, 7 silent and 0 channels, steady and peak, per
+renderer, and what it is made of; CPU share; how many output streams it opens.
 
     /usr/bin/python3 bench/app/figures.py <build dir> [--baseline <other velkin-mixer>]
-                                          [--runs 5] [--cpu-seconds 30]
+                                          [--runs 5] [--memory-runs 3] [--cpu-seconds 10]
 
 With --baseline, every figure is given for both programs side by side (each finds its
 assets beside itself). Prints figures only; nothing here passes or fails on a number.
@@ -284,11 +284,11 @@ def start_times(binary, where, sounds, env=None):
     return mapped, frame, program.cpu_at_frame
 
 
-def playing(binary, where, volume, seconds, env=None, breakdown=False):
+def playing(binary, where, volume, seconds, env=None, breakdown=False, sounds=SOUNDS):
     """Resident memory a few seconds after the window appeared (every clip built by then),
     the peak so far, threads, and the CPU share over `seconds`."""
     watcher = MapWatcher(where.x.display)
-    program = Program(binary, where, volume, SOUNDS, env=env)
+    program = Program(binary, where, volume, sounds, env=env)
     deadline = time.monotonic() + 60
     while watcher.mapped_at is None and time.monotonic() < deadline:
         time.sleep(0.05)
@@ -338,12 +338,50 @@ def ms(values):
             f"{', '.join(f'{v * 1000:.0f}' for v in sorted(values))})")
 
 
+def median_of(runs, key):
+    return statistics.median(run[key] for run in runs)
+
+
+def report_starts(binary, where, runs):
+    for renderer, env in [("default renderer", {})] + RENDERERS:
+        start_times(binary, where, SOUNDS, env)  # warm the page cache and Qt's caches
+        for what, sounds in (("7 restored channels", SOUNDS), ("0 channels", [])):
+            starts = [start_times(binary, where, sounds, env) for _ in range(runs)]
+            print(f"{renderer}, {what}:")
+            print(f"   exec -> window mapped: {ms([m for m, _, _ in starts])}")
+            print(f"   exec -> first frame:   {ms([f for _, f, _ in starts])}")
+            cpu = [c for _, _, c in starts if c]
+            print(f"   CPU time by the first frame: process {ms([p for p, _ in cpu])}, "
+                  f"main thread {ms([m for _, m in cpu])}")
+    print(f"   (load average now: {load_average()})")
+
+
+def report_memory(binary, where, runs, seconds):
+    boards = (("7 playing", 0.2, SOUNDS), ("7 silent", 0.0, SOUNDS), ("0 channels", 0.2, []))
+    for renderer, env in [("default renderer", {})] + RENDERERS:
+        for what, volume, sounds in boards:
+            figures = [playing(binary, where, volume, seconds, env, sounds=sounds)
+                       for _ in range(runs)]
+            print(f"{what}, {renderer} (medians of {runs}): resident "
+                  f"{median_of(figures, 'rss'):.1f} MiB (after {seconds:.0f} s: "
+                  f"{median_of(figures, 'rss_after'):.1f} MiB), peak "
+                  f"{median_of(figures, 'peak'):.1f} MiB, {figures[0]['threads']} threads, CPU "
+                  f"{median_of(figures, 'cpu') * 100:.2f} % of one core; resident of each run: "
+                  f"{', '.join(f'{rss:.1f}' for rss in (f['rss'] for f in figures))}")
+    breakdown = playing(binary, where, 0.2, 1, breakdown=True)["mappings"]
+    print("   largest resident mappings, 7 playing, default renderer:")
+    for name, mib in breakdown:
+        print(f"     {mib:7.1f} MiB  {name}")
+    print(f"   (load average now: {load_average()})")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("build")
     parser.add_argument("--baseline", help="another velkin-mixer to measure the same way")
-    parser.add_argument("--cpu-seconds", type=float, default=30)
+    parser.add_argument("--cpu-seconds", type=float, default=10)
     parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--memory-runs", type=int, default=3)
     args = parser.parse_args()
     programs = [("this build", os.path.abspath(os.path.join(args.build, "velkin-mixer")))]
     if args.baseline:
@@ -354,29 +392,8 @@ def main():
               f"sink; private session bus; load average at start: {load_average()}")
         for label, binary in programs:
             print(f"\n== {label}: {binary}")
-            start_times(binary, where, SOUNDS)  # warm the page cache and Qt's caches
-            for what, sounds in (("7 restored channels", SOUNDS), ("0 channels", [])):
-                runs = [start_times(binary, where, sounds) for _ in range(args.runs)]
-                print(f"exec -> window mapped, {what}: {ms([m for m, _, _ in runs])}")
-                print(f"exec -> first frame,   {what}: {ms([f for _, f, _ in runs])}")
-                cpu = [c for _, _, c in runs if c]
-                print(f"   CPU time by the first frame, {what}: process "
-                      f"{ms([p for p, _ in cpu])}, main thread {ms([m for _, m in cpu])}")
-            print(f"   (load average now: {load_average()})")
-            for renderer, env in [("default renderer", {})] + RENDERERS:
-                figures = playing(binary, where, 0.2, args.cpu_seconds, env,
-                                  breakdown=renderer == "default renderer")
-                print(f"7 playing, {renderer}: resident {figures['rss']:.1f} MiB (after "
-                      f"{args.cpu_seconds:.0f} s: {figures['rss_after']:.1f} MiB), peak "
-                      f"{figures['peak']:.1f} MiB, {figures['threads']} threads, CPU "
-                      f"{figures['cpu'] * 100:.2f} % of one core")
-                if figures["mappings"]:
-                    print("   largest resident mappings, default renderer:")
-                    for name, mib in figures["mappings"]:
-                        print(f"     {mib:7.1f} MiB  {name}")
-            silent = playing(binary, where, 0.0, args.cpu_seconds)
-            print(f"7 silent, default renderer: resident {silent['rss']:.1f} MiB, peak "
-                  f"{silent['peak']:.1f} MiB, CPU {silent['cpu'] * 100:.2f} % of one core")
+            report_starts(binary, where, args.runs)
+            report_memory(binary, where, args.memory_runs, args.cpu_seconds)
             for what, volume in (("7 playing", 0.2), ("7 silent", 0.0)):
                 print(f"output streams opened in 5 s, {what} (SDL disk driver, strace): "
                       f"{stream_opens(binary, where, volume)}")
