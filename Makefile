@@ -23,8 +23,9 @@ run: build
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure --timeout 900 -j2
 
+# BASELINE=<another velkin-mixer> gives the program's figures for it as well.
 bench: build
-	@bash bench/run-all.sh $(BUILD_DIR)
+	@VELKIN_BENCH_BASELINE=$(BASELINE) bash bench/run-all.sh $(BUILD_DIR)
 
 screenshots: build
 	@bash tools/screenshots.sh $(BUILD_DIR)

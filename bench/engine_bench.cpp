@@ -1,13 +1,18 @@
 // Audio engine figures: the default board's seven loops mixed offline for a minute (speed,
-// share of one core, memory), the same with seven ten-minute files, load time per format,
-// and the cost of each extra voice.
+// share of one core, memory once every voice plays from memory), the same with seven
+// ten-minute files, what setSource waits for per format (open, check, first fill), what the
+// background build of a clip costs, what keeping clips at the file's own rate would save and
+// cost, and the cost of each extra voice.
 //
 //   engine_bench [--assets=DIR] [google benchmark flags]
 //
 // DIR defaults to the build's generated assets; a board file missing there is replaced by a
 // generated stand-in of the same format, rate and a 30 s length (said so on stderr).
 #include "audio_engine.h"
+#include "clip_builder.h"
+#include "resampler.h"
 #include "sound_fixtures.h"
+#include "streamed_source.h"
 
 #include <benchmark/benchmark.h>
 #include <cmath>
@@ -123,6 +128,15 @@ void addBoard(AudioEngine& engine, const std::vector<std::string>& files) {
     }
 }
 
+// Until every voice that can plays from memory: its clip built, the switch made on the
+// next render, the stream's buffers let go of on the worker's next round.
+void settleOnClips(AudioEngine& engine) {
+    engine.waitForClips();
+    std::vector<float> out(2 * 8192);
+    engine.render(out.data(), 8192);
+    engine.refillStreams();
+}
+
 // Sixty seconds of the seven voices. cpu_percent is the share of one core that playing
 // them in real time costs; x_realtime how much faster than real time the mix renders.
 void mixSevenForAMinute(benchmark::State& state, const std::vector<std::string>& files) {
@@ -134,6 +148,7 @@ void mixSevenForAMinute(benchmark::State& state, const std::vector<std::string>&
         const std::size_t heapBefore = heapInUse();
         auto engine = std::make_unique<AudioEngine>();
         addBoard(*engine, files);
+        settleOnClips(*engine);
         engineBytes = static_cast<double>(engine->memoryBytes());
         heapBytes = static_cast<double>(heapInUse() - heapBefore);
         state.ResumeTiming();
@@ -161,7 +176,7 @@ void BM_TenMinuteFiles(benchmark::State& state) {
 }
 BENCHMARK(BM_TenMinuteFiles)->Iterations(3)->Unit(benchmark::kMillisecond);
 
-// setSource's work: decode (and resample) a board file, or open and prime a long one.
+// What setSource waits for: open and check the file, fill the start of its stream.
 void BM_Load(benchmark::State& state, bool longFile) {
     const auto& sound = kBoard[state.range(0)];
     const std::string path =
@@ -183,6 +198,65 @@ void BM_OpenTenMinuteFile(benchmark::State& state) {
 BENCHMARK(BM_LoadBoardFile)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenTenMinuteFile)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
+// The background build of a board file's clip: decode, resample where the rates differ.
+void BM_BuildClip(benchmark::State& state) {
+    const auto& sound = kBoard[state.range(0)];
+    const std::string path = boardFile(sound);
+    state.SetLabel(std::filesystem::path(path).filename().string());
+    AudioEngine engine;
+    const auto source = engine.load(path);
+    const auto loopFrames = dynamic_cast<velkin::engine::StreamedSource&>(*source).loopFrames();
+    for (auto _ : state) {
+        auto clip = velkin::engine::buildClip(path, kRate, loopFrames);
+        benchmark::DoNotOptimize(clip.get());
+    }
+}
+BENCHMARK(BM_BuildClip)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+// Keeping a 44.1 kHz clip at its own rate would save the memory of the frames resampling
+// adds, but the voice would then resample as it plays: cpu_percent is that share of one
+// core, state_KB the resampler's own memory (a worker-fed ring would come on top).
+void BM_ResampleWhilePlaying(benchmark::State& state) {
+    constexpr int kFileRate = 44100;
+    std::vector<float> second(2 * kFileRate);
+    fixtures::Signal signal = ambience(3);
+    for (std::size_t i = 0; i < kFileRate; ++i) {
+        signal(i, second[2 * i], second[2 * i + 1]);
+    }
+    const std::size_t heapBefore = heapInUse();
+    velkin::engine::StreamResampler resampler(kFileRate, kRate, 2);
+    std::vector<float> out;
+    out.reserve(2 * kRate + 4096);
+    constexpr std::size_t kChunk = 2048;
+    double cpuSeconds = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        const double cpuBefore = processCpuSeconds();
+        for (std::size_t at = 0; at < kFileRate; at += kChunk) {
+            out.clear();
+            resampler.process(second.data() + 2 * at, std::min(kChunk, kFileRate - at), out);
+        }
+        cpuSeconds += processCpuSeconds() - cpuBefore;
+        seconds += 1.0;
+    }
+    state.counters["cpu_percent"] = 100.0 * cpuSeconds / seconds;
+    state.counters["state_KB"] = static_cast<double>(heapInUse() - heapBefore) / 1e3;
+    // What the board's three 44.1 kHz loops would save kept at their own rate.
+    double savedBytes = 0;
+    for (const auto& sound : kBoard) {
+        if (sound.rate == kFileRate) {
+            AudioEngine engine;
+            const auto source = engine.load(boardFile(sound));
+            const auto& stream = dynamic_cast<velkin::engine::StreamedSource&>(*source);
+            const double fileFrames =
+                std::round(static_cast<double>(stream.loopFrames()) * kFileRate / kRate);
+            savedBytes += (static_cast<double>(stream.loopFrames()) - fileFrames) * 2 * 2;
+        }
+    }
+    state.counters["board_saving_MB"] = savedBytes / 1e6;
+}
+BENCHMARK(BM_ResampleWhilePlaying)->Iterations(20)->Unit(benchmark::kMillisecond);
+
 // One second of audio with N voices on one shared clip; cpu_us_per_voice_second is the CPU
 // time each voice costs per second it plays (100 us is 0.01 % of a core).
 void BM_MixVoices(benchmark::State& state) {
@@ -191,6 +265,7 @@ void BM_MixVoices(benchmark::State& state) {
     for (int i = 0; i < state.range(0); ++i) {
         engine.addVoice(engine.load(path), 0.3f, true);
     }
+    settleOnClips(engine);
     double cpuSeconds = 0;
     for (auto _ : state) {
         const double cpuBefore = processCpuSeconds();

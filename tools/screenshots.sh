@@ -2,12 +2,12 @@
 # Renders the real program under Xvfb into screenshots/*.png: a fresh start, a restored
 # board of twelve channels, and each of the four board themes. Every shot runs with its own
 # preferences folder and silent audio, so nothing of the user's is read or changed.
-# Usage: tools/screenshots.sh [build dir]   (default: build)
+# Usage: tools/screenshots.sh [build dir] [out dir]   (defaults: build, screenshots)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 program="$build/velkin-mixer"
-out=screenshots
+out=${2:-screenshots}
 [ -x "$program" ] || { echo "screenshots: no program at $program; build it first" >&2; exit 1; }
 command -v xvfb-run >/dev/null || { echo "screenshots: xvfb-run is missing (make setup)" >&2; exit 1; }
 mkdir -p "$out"

@@ -1,36 +1,176 @@
-"""Whole-program figures of velkin-mixer under Xvfb: time to first frame, memory, threads,
-CPU share while playing and while silent, and how many output streams it opens.
+"""Whole-program figures of velkin-mixer under Xvfb, on a private D-Bus session and a private
+PulseAudio server with a null sink (the path a desktop user has): time from exec to the
+window being mapped and to the first frame drawn, with 7 and with 0 restored channels, per
+renderer; resident memory with 7 playing, 7 silent and 0 channels, steady and peak, per
+renderer, and what it is made of; CPU share; how many output streams it opens.
 
-    /usr/bin/python3 bench/app/figures.py <build dir> [--cpu-seconds 30] [--runs 5]
+    /usr/bin/python3 bench/app/figures.py <build dir> [--baseline <other velkin-mixer>]
+                                          [--runs 5] [--memory-runs 3] [--cpu-seconds 10]
 
-Prints figures only; nothing here passes or fails on a number.
+With --baseline, every figure is given for both programs side by side (each finds its
+assets beside itself). Prints figures only; nothing here passes or fails on a number.
 """
 
 import argparse
+import ctypes
 import json
 import os
+import select
+import shutil
 import signal
 import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests",
                                 "e2e"))
-from driver import App, XServer  # noqa: E402
+from driver import TITLE, XServer  # noqa: E402
 from mixer import SEEDED_SOUNDS as SOUNDS  # noqa: E402
+
 TICKS = os.sysconf("SC_CLK_TCK")
+PAGE_KB = os.sysconf("SC_PAGE_SIZE") // 1024
+# Qt's scene graph says when it has drawn a frame, whichever renderer drew it.
+FRAME_LOG = {"QSG_RENDER_TIMING": "1", "QT_LOGGING_RULES": "qt.scenegraph.time.renderloop=true"}
+RENDERERS = [("software", {"QT_QUICK_BACKEND": "software"}),
+             ("OpenGL", {"QSG_RHI_BACKEND": "opengl"})]
 
 
-def board(volume, sounds=SOUNDS):
+def load_average():
+    with open("/proc/loadavg") as f:
+        return " ".join(f.read().split()[:3])
+
+
+# ---------------------------------------------------------------------------------------------
+# The surroundings: a session bus and a sound server of our own
+
+
+class SessionBus:
+    def __init__(self, folder):
+        self.process = subprocess.Popen(
+            ["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, cwd=folder)
+        self.address = self.process.stdout.readline().strip()
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait()
+
+
+class PulseServer:
+    """A private PulseAudio server whose default sink is a null sink."""
+
+    def __init__(self, folder):
+        self.folder = os.path.join(folder, "pulse")
+        os.makedirs(os.path.join(self.folder, "runtime"))
+        self.socket = os.path.join(self.folder, "native")
+        config = os.path.join(self.folder, "server.pa")
+        with open(config, "w") as f:
+            f.write("load-module module-null-sink sink_name=null\n"
+                    f"load-module module-native-protocol-unix socket={self.socket} "
+                    "auth-anonymous=1\nset-default-sink null\n")
+        env = dict(os.environ, HOME=self.folder, XDG_RUNTIME_DIR=self.folder + "/runtime",
+                   PULSE_RUNTIME_PATH=self.folder + "/runtime", PULSE_STATE_PATH=self.folder)
+        self.process = subprocess.Popen(
+            ["pulseaudio", "-n", "-F", config, "--daemonize=no", "--exit-idle-time=-1",
+             "--use-pid-file=no", "--realtime=no", "--high-priority=no"],
+            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for _ in range(100):
+            if subprocess.run(["pactl", "info"], env=dict(os.environ, PULSE_SERVER=self.server),
+                              capture_output=True).returncode == 0:
+                return
+            time.sleep(0.1)
+        raise RuntimeError("the private PulseAudio server did not start")
+
+    @property
+    def server(self):
+        return "unix:" + self.socket
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait()
+
+
+# ---------------------------------------------------------------------------------------------
+# Seeing the window appear
+
+
+class _MapEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("event", ctypes.c_ulong),
+                ("window", ctypes.c_ulong), ("override_redirect", ctypes.c_int),
+                ("pad", ctypes.c_long * 20)]
+
+
+class MapWatcher:
+    """Notes the moment the X server maps a top-level window titled like the program's: told by
+    the server itself, so nothing polls while the program starts."""
+
+    MAP_NOTIFY = 19
+    SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
+
+    def __init__(self, display):
+        self.xlib = xlib = ctypes.cdll.LoadLibrary("libX11.so.6")
+        xlib.XOpenDisplay.restype = ctypes.c_void_p
+        xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        xlib.XDefaultRootWindow.restype = ctypes.c_ulong
+        xlib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        xlib.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+        xlib.XPending.argtypes = [ctypes.c_void_p]
+        xlib.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+        xlib.XFetchName.argtypes = [ctypes.c_void_p, ctypes.c_ulong,
+                                    ctypes.POINTER(ctypes.c_char_p)]
+        xlib.XConnectionNumber.argtypes = [ctypes.c_void_p]
+        xlib.XFlush.argtypes = [ctypes.c_void_p]
+        xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.dpy = xlib.XOpenDisplay(display.encode())
+        xlib.XSelectInput(self.dpy, xlib.XDefaultRootWindow(self.dpy),
+                          self.SUBSTRUCTURE_NOTIFY_MASK)
+        xlib.XFlush(self.dpy)
+        self.mapped_at = None
+        self._stop = False
+        self._thread = threading.Thread(target=self._watch, daemon=True)
+        self._thread.start()
+
+    def _named_like_the_program(self, window):
+        name = ctypes.c_char_p()
+        if self.xlib.XFetchName(self.dpy, window, ctypes.byref(name)) and name.value:
+            return name.value.decode(errors="replace") == TITLE
+        return False
+
+    def _watch(self):
+        fd = self.xlib.XConnectionNumber(self.dpy)
+        event = _MapEvent()
+        while not self._stop and self.mapped_at is None:
+            if not self.xlib.XPending(self.dpy):
+                select.select([fd], [], [], 0.05)
+                continue
+            self.xlib.XNextEvent(self.dpy, ctypes.byref(event))
+            now = time.monotonic()
+            if event.type == self.MAP_NOTIFY and self._named_like_the_program(event.window):
+                self.mapped_at = now
+
+    def close(self):
+        self._stop = True
+        self._thread.join()
+        self.xlib.XCloseDisplay(self.dpy)
+
+
+# ---------------------------------------------------------------------------------------------
+# The program
+
+
+def board(volume, sounds):
     channels = [{"id": f"{i:08d}-0000-4000-8000-000000000000", "soundId": s, "volume": volume}
                 for i, s in enumerate(sounds)]
     return {"ondrel_theme_index": 0,
             "ondrel_channels_json": json.dumps(channels, separators=(",", ":"))}
 
 
-def config_with(folder, volume, sounds=SOUNDS):
+def config_with(folder, volume, sounds):
+    """A configuration folder whose preferences hold a board of `sounds` at `volume`."""
     config = tempfile.mkdtemp(dir=folder)
     os.makedirs(os.path.join(config, "velkin-mixer"))
     with open(os.path.join(config, "velkin-mixer", "preferences.json"), "w") as f:
@@ -38,59 +178,141 @@ def config_with(folder, volume, sounds=SOUNDS):
     return config
 
 
+class Program:
+    """One run of a velkin-mixer binary on a restored board; stderr lines timestamped."""
+
+    def __init__(self, binary, surroundings, volume, sounds, env=None):
+        self.config = config_with(surroundings.folder, volume, sounds)
+        full_env = {"PATH": os.environ["PATH"], "HOME": surroundings.folder,
+                    "DISPLAY": surroundings.x.display, "QT_QPA_PLATFORM": "xcb",
+                    "XDG_CONFIG_HOME": self.config, "XDG_RUNTIME_DIR": surroundings.runtime,
+                    "DBUS_SESSION_BUS_ADDRESS": surroundings.bus.address,
+                    "PULSE_SERVER": surroundings.pulse.server}
+        full_env.update(env or {})
+        self.frame_at = None
+        self.cpu_at_frame = None
+        self.started_at = time.monotonic()
+        self.process = subprocess.Popen([binary], env=full_env, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.PIPE)
+        self._reader = threading.Thread(target=self._read_stderr, daemon=True)
+        self._reader.start()
+
+    def _read_stderr(self):
+        for line in self.process.stderr:
+            if self.frame_at is None and b"frame rendered" in line.lower():
+                self.frame_at = time.monotonic()
+                # CPU time is what load on a shared machine changes least.
+                self.cpu_at_frame = (cpu_seconds(self.pid),
+                                     cpu_seconds(self.pid, thread=self.pid))
+
+    @property
+    def pid(self):
+        return self.process.pid
+
+    def kill(self):
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGKILL)
+        self.process.wait()
+        self._reader.join(5)
+        shutil.rmtree(self.config, ignore_errors=True)
+
+
 def proc_status(pid):
     with open(f"/proc/{pid}/status") as f:
         fields = dict(line.split(":", 1) for line in f if ":" in line)
-    return int(fields["VmRSS"].split()[0]) / 1024, int(fields["Threads"])
+    kb = lambda key: int(fields[key].split()[0])  # noqa: E731
+    return kb("VmRSS") / 1024, kb("VmHWM") / 1024, int(fields["Threads"])
 
 
-def cpu_seconds(pid):
-    with open(f"/proc/{pid}/stat") as f:
+def cpu_seconds(pid, thread=None):
+    """CPU time of the process, or of one of its threads."""
+    path = f"/proc/{pid}/task/{thread}/stat" if thread else f"/proc/{pid}/stat"
+    with open(path) as f:
         fields = f.read().rsplit(")", 1)[1].split()
     return (int(fields[11]) + int(fields[12])) / TICKS  # utime + stime
 
 
-def first_frame(binary, display, folder, volume, sounds=SOUNDS):
-    """Seconds from exec to the window being mapped (xdotool, polled every 5 ms) and to the
-    first frame the scene graph reports as rendered (its own render-timing log line)."""
-    config = config_with(folder, volume, sounds)
-    env = {"QSG_RENDER_TIMING": "1", "QT_LOGGING_RULES": "qt.scenegraph.time.renderloop=true"}
-    app = App(binary, display, config, folder, audio_driver="dummy", extra_env=env)
-    mapped = None
-    frame = None
-    deadline = time.monotonic() + 30
-    while (mapped is None or frame is None) and time.monotonic() < deadline:
-        now = time.monotonic() - app.started_at
-        if mapped is None and app.find_window():
-            mapped = now
-        if frame is None and "frame rendered" in app.stderr().lower():
-            frame = now
-        time.sleep(0.005)
-    app.kill()
-    return mapped, frame
+def mappings(pid, top=12):
+    """Resident MiB per mapped file (or kind of anonymous memory), largest first."""
+    sizes = {}
+    name = None
+    with open(f"/proc/{pid}/smaps") as f:
+        for line in f:
+            parts = line.split()
+            if "-" in parts[0] and len(parts) >= 5 and not parts[0].endswith(":"):
+                name = os.path.basename(parts[5]) if len(parts) > 5 else "[anonymous]"
+            elif parts[0] == "Rss:":
+                sizes[name] = sizes.get(name, 0) + int(parts[1])
+    ranked = sorted(sizes.items(), key=lambda item: -item[1])
+    rest = sum(kb for _, kb in ranked[top:])
+    return [(n, kb / 1024) for n, kb in ranked[:top]] + [("everything else", rest / 1024)]
 
 
-def steady(binary, display, folder, volume, seconds, sounds=SOUNDS):
-    config = config_with(folder, volume, sounds)
-    app = App(binary, display, config, folder, audio_driver="disk", audio_path=os.devnull)
-    app.wait_window()
-    time.sleep(3)  # let start-up work finish before measuring
-    rss, threads = proc_status(app.pid)
-    before, started = cpu_seconds(app.pid), time.monotonic()
+# ---------------------------------------------------------------------------------------------
+# Measurements
+
+
+class Surroundings:
+    def __init__(self):
+        self.folder = tempfile.mkdtemp(prefix="velkin-figures-")
+        self.runtime = os.path.join(self.folder, "runtime")
+        os.makedirs(self.runtime, mode=0o700)
+        self.x = XServer(size="1024x1024x24")
+        self.bus = SessionBus(self.folder)
+        self.pulse = PulseServer(self.folder)
+
+    def stop(self):
+        self.pulse.stop()
+        self.bus.stop()
+        self.x.stop()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+def start_times(binary, where, sounds, env=None):
+    """Seconds from exec to the window mapped and to the first frame drawn, and the CPU
+    seconds (whole process, main thread) spent by the first frame."""
+    watcher = MapWatcher(where.x.display)
+    program = Program(binary, where, 0.2, sounds, env=dict(FRAME_LOG, **(env or {})))
+    deadline = time.monotonic() + 60
+    while (watcher.mapped_at is None or program.frame_at is None) and \
+            time.monotonic() < deadline and program.process.poll() is None:
+        time.sleep(0.01)
+    watcher.close()
+    program.kill()
+    mapped = watcher.mapped_at and watcher.mapped_at - program.started_at
+    frame = program.frame_at and program.frame_at - program.started_at
+    return mapped, frame, program.cpu_at_frame
+
+
+def playing(binary, where, volume, seconds, env=None, breakdown=False, sounds=SOUNDS):
+    """Resident memory a few seconds after the window appeared (every clip built by then),
+    the peak so far, threads, and the CPU share over `seconds`."""
+    watcher = MapWatcher(where.x.display)
+    program = Program(binary, where, volume, sounds, env=env)
+    deadline = time.monotonic() + 60
+    while watcher.mapped_at is None and time.monotonic() < deadline:
+        time.sleep(0.05)
+    watcher.close()
+    time.sleep(5)  # let start-up work finish before measuring
+    rss, _, threads = proc_status(program.pid)
+    before, started = cpu_seconds(program.pid), time.monotonic()
     time.sleep(seconds)
-    share = (cpu_seconds(app.pid) - before) / (time.monotonic() - started)
-    rss_after, _ = proc_status(app.pid)
-    app.kill()
-    return rss, rss_after, threads, share
+    share = (cpu_seconds(program.pid) - before) / (time.monotonic() - started)
+    rss_after, peak, _ = proc_status(program.pid)
+    parts = mappings(program.pid) if breakdown else None
+    program.kill()
+    return {"rss": rss, "rss_after": rss_after, "peak": peak, "threads": threads,
+            "cpu": share, "mappings": parts}
 
 
-def stream_opens(binary, display, folder, volume, seconds=5):
+def stream_opens(binary, where, volume, seconds=5):
     """How many times the program opens SDL's disk output file (one file per output stream)."""
-    config = config_with(folder, volume)
-    capture = os.path.join(folder, f"streams-{volume}.raw")
-    trace = os.path.join(folder, f"strace-{volume}.log")
-    env = dict(os.environ, DISPLAY=display, XDG_CONFIG_HOME=config, SDL_AUDIODRIVER="disk",
-               SDL_DISKAUDIOFILE=capture, QT_QPA_PLATFORM="xcb")
+    capture = os.path.join(where.folder, f"streams-{volume}.raw")
+    trace = os.path.join(where.folder, f"strace-{volume}.log")
+    env = dict(os.environ, DISPLAY=where.x.display,
+               XDG_CONFIG_HOME=config_with(where.folder, volume, SOUNDS), QT_QPA_PLATFORM="xcb",
+               DBUS_SESSION_BUS_ADDRESS=where.bus.address, SDL_AUDIODRIVER="disk",
+               SDL_DISKAUDIOFILE=capture)
     process = subprocess.Popen(["strace", "-f", "-qq", "-e", "trace=openat", "-o", trace, binary],
                                env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     time.sleep(seconds)
@@ -104,48 +326,80 @@ def stream_opens(binary, display, folder, volume, seconds=5):
     return len(opens)
 
 
+# ---------------------------------------------------------------------------------------------
+# Report
+
+
+def ms(values):
+    values = [v for v in values if v is not None]
+    if not values:
+        return "never seen"
+    return (f"{statistics.median(values) * 1000:5.0f} ms  (of {len(values)}: "
+            f"{', '.join(f'{v * 1000:.0f}' for v in sorted(values))})")
+
+
+def median_of(runs, key):
+    return statistics.median(run[key] for run in runs)
+
+
+def report_starts(binary, where, runs):
+    for renderer, env in [("default renderer", {})] + RENDERERS:
+        start_times(binary, where, SOUNDS, env)  # warm the page cache and Qt's caches
+        for what, sounds in (("7 restored channels", SOUNDS), ("0 channels", [])):
+            starts = [start_times(binary, where, sounds, env) for _ in range(runs)]
+            print(f"{renderer}, {what}:")
+            print(f"   exec -> window mapped: {ms([m for m, _, _ in starts])}")
+            print(f"   exec -> first frame:   {ms([f for _, f, _ in starts])}")
+            cpu = [c for _, _, c in starts if c]
+            print(f"   CPU time by the first frame: process {ms([p for p, _ in cpu])}, "
+                  f"main thread {ms([m for _, m in cpu])}")
+    print(f"   (load average now: {load_average()})")
+
+
+def report_memory(binary, where, runs, seconds):
+    boards = (("7 playing", 0.2, SOUNDS), ("7 silent", 0.0, SOUNDS), ("0 channels", 0.2, []))
+    for renderer, env in [("default renderer", {})] + RENDERERS:
+        for what, volume, sounds in boards:
+            figures = [playing(binary, where, volume, seconds, env, sounds=sounds)
+                       for _ in range(runs)]
+            print(f"{what}, {renderer} (medians of {runs}): resident "
+                  f"{median_of(figures, 'rss'):.1f} MiB (after {seconds:.0f} s: "
+                  f"{median_of(figures, 'rss_after'):.1f} MiB), peak "
+                  f"{median_of(figures, 'peak'):.1f} MiB, {figures[0]['threads']} threads, CPU "
+                  f"{median_of(figures, 'cpu') * 100:.2f} % of one core; resident of each run: "
+                  f"{', '.join(f'{rss:.1f}' for rss in (f['rss'] for f in figures))}")
+    breakdown = playing(binary, where, 0.2, 1, breakdown=True)["mappings"]
+    print("   largest resident mappings, 7 playing, default renderer:")
+    for name, mib in breakdown:
+        print(f"     {mib:7.1f} MiB  {name}")
+    print(f"   (load average now: {load_average()})")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("build")
-    parser.add_argument("--cpu-seconds", type=float, default=30)
+    parser.add_argument("--baseline", help="another velkin-mixer to measure the same way")
+    parser.add_argument("--cpu-seconds", type=float, default=10)
     parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--memory-runs", type=int, default=3)
     args = parser.parse_args()
-    binary = os.path.abspath(os.path.join(args.build, "velkin-mixer"))
-    folder = tempfile.mkdtemp(prefix="velkin-figures-")
-    x = XServer()
+    programs = [("this build", os.path.abspath(os.path.join(args.build, "velkin-mixer")))]
+    if args.baseline:
+        programs.append(("baseline", os.path.abspath(args.baseline)))
+    where = Surroundings()
     try:
-        print(f"program: {binary}")
-        print(f"display: Xvfb {x.display}, {x.size}; audio: SDL disk driver to /dev/null "
-              "(dummy for start-up runs)")
-        runs = [first_frame(binary, x.display, folder, 0.2) for _ in range(args.runs)]
-        mapped = [m for m, _ in runs if m is not None]
-        frames = [f for _, f in runs if f is not None]
-        print(f"start to window mapped, 7 restored playing channels (median of {len(mapped)}): "
-              f"{statistics.median(mapped) * 1000:.0f} ms "
-              f"(all: {', '.join(f'{m * 1000:.0f}' for m in mapped)})" if mapped else
-              "start to window mapped: window never appeared")
-        print(f"start to first frame rendered, same (median of {len(frames)}): "
-              f"{statistics.median(frames) * 1000:.0f} ms "
-              f"(all: {', '.join(f'{f * 1000:.0f}' for f in frames)})" if frames else
-              "start to first frame rendered: no render-timing line seen")
-        empty = [first_frame(binary, x.display, folder, 0.0, []) for _ in range(args.runs)]
-        empty_frames = [f for _, f in empty if f is not None]
-        if empty_frames:
-            print(f"for comparison, start to first frame with an empty board (median of "
-                  f"{len(empty_frames)}): {statistics.median(empty_frames) * 1000:.0f} ms")
-        for label, volume, sounds in (("7 playing at 0.2", 0.2, SOUNDS),
-                                      ("7 silent", 0.0, SOUNDS), ("empty board", 0.0, [])):
-            rss, rss_after, threads, share = steady(binary, x.display, folder, volume,
-                                                    args.cpu_seconds, sounds)
-            print(f"{label}: resident {rss:.1f} MB (after {args.cpu_seconds:.0f} s: "
-                  f"{rss_after:.1f} MB), {threads} threads, CPU {share * 100:.2f} % of one core "
-                  f"over {args.cpu_seconds:.0f} s")
-        for label, volume in (("7 playing", 0.2), ("7 silent", 0.0)):
-            print(f"output streams opened in 5 s, {label} (openat of SDL's disk file, strace): "
-                  f"{stream_opens(binary, x.display, folder, volume)}")
+        print(f"display: Xvfb {where.x.display} {where.x.size}; audio: private PulseAudio, null "
+              f"sink; private session bus; load average at start: {load_average()}")
+        for label, binary in programs:
+            print(f"\n== {label}: {binary}")
+            report_starts(binary, where, args.runs)
+            report_memory(binary, where, args.memory_runs, args.cpu_seconds)
+            for what, volume in (("7 playing", 0.2), ("7 silent", 0.0)):
+                print(f"output streams opened in 5 s, {what} (SDL disk driver, strace): "
+                      f"{stream_opens(binary, where, volume)}")
+            print(f"   (load average now: {load_average()})")
     finally:
-        x.stop()
-        subprocess.run(["rm", "-rf", folder])
+        where.stop()
 
 
 if __name__ == "__main__":

@@ -5,6 +5,8 @@
 #include "media_controls.h"
 #include "ondrel_controller.h"
 #include "real_platform.h"
+#include "scene_graph_choice.h"
+#include "theme.h"
 #include "wait_for_task.h"
 
 #include <QGuiApplication>
@@ -29,6 +31,7 @@ void describeApplication() {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     // Our Material 3 controls sit on the templates; the Basic style fills in the rest.
     QQuickStyle::setStyle(QStringLiteral("Basic"));
+    Theme::loadFonts();
 }
 
 // One step before the window exists; its failure ends the program.
@@ -47,6 +50,7 @@ bool finishes(const char* operation, QCoro::Task<> task) {
 int runProgram(int argc, char* argv[]) {
     QGuiApplication app(argc, argv);
     describeApplication();
+    useSceneGraph(chooseSceneGraph(gatherGraphicsFacts()));
 
     DesktopOrientationService orientation;
     if (!finishes("allowOrientations", orientation.allowOrientations(

@@ -4,36 +4,22 @@
 #include "sound_file.h"
 #include "streamed_source.h"
 
-#include <algorithm>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 namespace velkin::engine {
 
-namespace {
-// Decoding and resampling pass through large float buffers that glibc keeps in the loading
-// thread's arena after they are freed; hand them back, or a few loads cost tens of MB.
-void returnFreedMemory() {
-#ifdef __GLIBC__
-    malloc_trim(0);
-#endif
-}
-} // namespace
-
-AudioEngine::AudioEngine(EngineConfig config) : config_(config), mixer_(config.mixer) {}
+AudioEngine::AudioEngine(EngineConfig config)
+    : config_(config), mixer_(config.mixer), builder_(clips_, config.mixer.sampleRate) {}
 
 AudioEngine::~AudioEngine() {
     // The mixer frees the voices; the worker must stop touching their streams first.
     std::lock_guard lock(controlMutex_);
-    for (Voice* voice : voices_) {
-        stopStreaming(*voice);
+    for (const auto& [voice, state] : voices_) {
+        stopStreaming(state);
     }
 }
 
-void AudioEngine::stopStreaming(const Voice& voice) {
-    if (auto* stream = dynamic_cast<StreamedSource*>(&voice.source())) {
-        streams_.remove(stream);
+void AudioEngine::stopStreaming(const VoiceState& state) {
+    if (state.stream != nullptr) {
+        streams_.remove(state.stream);
     }
 }
 
@@ -45,36 +31,54 @@ std::unique_ptr<VoiceSource> AudioEngine::load(const std::string& path) {
     SoundFile file(path);
     const int rate = config_.mixer.sampleRate;
     const double seconds = static_cast<double>(file.declaredFrames()) / file.sampleRate();
-    if (seconds <= config_.residentLimitSeconds) {
-        auto clip = clips_.share(path, decodeClip(file, rate));
-        returnFreedMemory();
-        return std::make_unique<ResidentSource>(std::move(clip));
-    }
+    // Plain 16-bit samples at the engine's rate are the clip already, in the kernel's page
+    // cache: streaming them costs a copy, and a clip of them would only double them.
+    const bool alreadyPlain = file.holdsPlain16BitSamples() && file.sampleRate() == rate;
+    const auto handover = seconds <= config_.residentLimitSeconds && !alreadyPlain
+                              ? StreamedSource::Handover::ToClip
+                              : StreamedSource::Handover::Never;
     const auto bufferFrames = static_cast<std::size_t>(config_.streamBufferSeconds * rate);
-    return std::make_unique<StreamedSource>(std::move(file), rate, bufferFrames);
+    return std::make_unique<StreamedSource>(std::move(file), rate, bufferFrames, handover);
 }
 
 Voice* AudioEngine::addVoice(std::unique_ptr<VoiceSource> source, float gain, bool playing) {
     std::lock_guard lock(controlMutex_);
     auto* stream = dynamic_cast<StreamedSource*>(source.get());
     Voice* voice = mixer_.add(std::move(source), gain, playing);
-    voices_.push_back(voice);
+    VoiceState& state = voices_[voice] = VoiceState{stream, gain, playing, false};
     if (stream != nullptr) {
         streams_.add(stream);
     }
+    requestClipOnceHeard(state);
     notifyActivity();
     return voice;
+}
+
+void AudioEngine::requestClipOnceHeard(VoiceState& state) {
+    if (state.clipRequested || !state.playing || state.gain == 0.0f || state.stream == nullptr) {
+        return;
+    }
+    state.clipRequested = true;
+    if (const auto& handoff = state.stream->clipHandoff()) {
+        builder_.request(state.stream->path(), state.stream->loopFrames(), handoff);
+    }
 }
 
 void AudioEngine::setGain(Voice* voice, float gain) {
     std::lock_guard lock(controlMutex_);
     mixer_.setGain(voice, gain);
+    VoiceState& state = voices_.at(voice);
+    state.gain = gain;
+    requestClipOnceHeard(state);
     notifyActivity();
 }
 
 void AudioEngine::setPlaying(Voice* voice, bool playing) {
     std::lock_guard lock(controlMutex_);
     mixer_.setPlaying(voice, playing);
+    VoiceState& state = voices_.at(voice);
+    state.playing = playing;
+    requestClipOnceHeard(state);
     notifyActivity();
 }
 
@@ -98,15 +102,16 @@ void AudioEngine::notifyActivity() {
 void AudioEngine::collectDropped() {
     std::lock_guard lock(controlMutex_);
     for (auto& voice : mixer_.takeDropped()) {
-        stopStreaming(*voice);
-        std::erase(voices_, voice.get());
+        const auto found = voices_.find(voice.get());
+        stopStreaming(found->second);
+        voices_.erase(found);
     }
 }
 
 std::size_t AudioEngine::memoryBytes() const {
     std::lock_guard lock(controlMutex_);
     std::size_t total = clips_.memoryBytes();
-    for (const Voice* voice : voices_) {
+    for (const auto& [voice, state] : voices_) {
         total += voice->source().ownMemoryBytes() + sizeof(Voice);
     }
     return total;

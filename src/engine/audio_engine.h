@@ -1,5 +1,6 @@
 #pragma once
 
+#include "clip_builder.h"
 #include "clip_cache.h"
 #include "mixer.h"
 #include "stream_worker.h"
@@ -8,13 +9,14 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <vector>
+#include <unordered_map>
 
 namespace velkin::engine {
 
 struct EngineConfig {
     MixerConfig mixer;
-    // Files up to this long are decoded into memory once; longer ones stream from disk.
+    // Files up to this long are decoded into memory once a voice of them is heard; longer
+    // ones, and plain 16-bit PCM at the engine's rate, stream from disk for good.
     double residentLimitSeconds = 60.0;
     // How far ahead a streamed file is decoded.
     double streamBufferSeconds = 1.0;
@@ -31,7 +33,8 @@ class AudioEngine {
 
     int sampleRate() const { return config_.mixer.sampleRate; }
 
-    // Decodes the file (or opens it for streaming) on the calling thread.
+    // Opens the file and checks it on the calling thread; the source plays at once,
+    // streamed from the file, or from memory when another voice holds the file's clip.
     // Throws LoadError naming the file and the reason.
     std::unique_ptr<VoiceSource> load(const std::string& path);
 
@@ -57,19 +60,34 @@ class AudioEngine {
     std::size_t liveVoices() const { return mixer_.liveVoices(); }
     // Fills every streamed voice's buffer now (tests render faster than real time).
     void refillStreams() { streams_.refillAll(); }
+    // Until every clip asked for so far is built and handed over (tests, benchmarks).
+    void waitForClips() { builder_.waitUntilIdle(); }
 
   private:
+    // What the control side knows of a voice.
+    struct VoiceState {
+        StreamedSource* stream = nullptr;
+        float gain = 0.0f;
+        bool playing = false;
+        bool clipRequested = false;
+    };
+
     void notifyActivity();
+    // A file is decoded into memory only once a voice of it is heard: a silent board costs
+    // no decoding and holds no clips.
+    void requestClipOnceHeard(VoiceState& state);
     // The worker must stop filling a streamed voice's buffer before the voice is freed.
-    void stopStreaming(const Voice& voice);
+    void stopStreaming(const VoiceState& state);
 
     EngineConfig config_;
     Mixer mixer_;
     ClipCache clips_;
     StreamWorker streams_;
     mutable std::mutex controlMutex_;
-    std::vector<Voice*> voices_;
+    std::unordered_map<Voice*, VoiceState> voices_;
     std::function<void()> activityListener_;
+    // Last: it hands clips to the voices' sources and to the cache, so it stops first.
+    ClipBuilder builder_;
 };
 
 } // namespace velkin::engine

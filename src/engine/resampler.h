@@ -27,10 +27,4 @@ class StreamResampler {
     std::vector<float> scratch_;
 };
 
-// The loop `in` (interleaved, `channels` wide) resampled as the endless repetition it is:
-// the result has a whole number of frames, round(frames * outputRate / inputRate), and
-// its last frame flows into its first as the source's last flows into its first.
-std::vector<float> resampleLoop(const std::vector<float>& in, int channels, double inputRate,
-                                double outputRate);
-
 } // namespace velkin::engine

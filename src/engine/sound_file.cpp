@@ -70,6 +70,17 @@ SoundFile::~SoundFile() {
     }
 }
 
+bool SoundFile::holdsPlain16BitSamples() const {
+    const int container = format_ & SF_FORMAT_TYPEMASK;
+    const bool plainContainer = container == SF_FORMAT_WAV || container == SF_FORMAT_WAVEX ||
+                                container == SF_FORMAT_RF64 || container == SF_FORMAT_AIFF;
+    return plainContainer && (format_ & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16;
+}
+
+bool SoundFile::reads16BitExactly() const {
+    return (format_ & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16 && fileChannels_ <= 2;
+}
+
 bool SoundFile::isMpeg() const {
     return (format_ & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG;
 }
@@ -106,30 +117,20 @@ std::size_t SoundFile::read(float* out, std::size_t frames) {
     return got;
 }
 
+std::size_t SoundFile::read(std::int16_t* out, std::size_t frames) {
+    return static_cast<std::size_t>(sf_readf_short(handle_, out, static_cast<sf_count_t>(frames)));
+}
+
 void SoundFile::rewind() {
     sf_seek(handle_, 0, SEEK_SET);
 }
 
-void SoundFile::readLooping(float* out, std::size_t frames) {
-    bool justRewound = false;
-    while (frames > 0) {
-        const std::size_t got = read(out, frames);
-        if (got == 0) {
-            if (justRewound) {
-                throw LoadError(path_, "contains no audio");
-            }
-            rewind();
-            justRewound = true;
-            continue;
-        }
-        justRewound = false;
-        out += got * static_cast<std::size_t>(outChannels_);
-        frames -= got;
-    }
+bool SoundFile::decodeFailed() const {
+    return sf_error(handle_) != SF_ERR_NO_ERROR;
 }
 
 void SoundFile::throwIfDecodeFailed() const {
-    if (sf_error(handle_) != SF_ERR_NO_ERROR) {
+    if (decodeFailed()) {
         throw LoadError(path_, std::string("cannot be decoded: damaged or truncated (") +
                                    sf_strerror(handle_) + ")");
     }
@@ -151,32 +152,6 @@ void SoundFile::checkEndIsReachable() {
         throw LoadError(path_, "file is truncated (its end cannot be reached)");
     }
     rewind();
-}
-
-std::vector<float> SoundFile::decodeAll(SoundFile& file) {
-    const auto channels = static_cast<std::size_t>(file.channels());
-    std::vector<float> samples;
-    if (file.declaredFrames() > 0 && file.declaredFrames() < (std::int64_t{1} << 32)) {
-        samples.reserve(static_cast<std::size_t>(file.declaredFrames()) * channels);
-    }
-    std::vector<float> chunk(kChunkFrames * channels);
-    // Read until the decoder gives nothing: the header's length is not trusted (tag-less MP3).
-    while (const std::size_t got = file.read(chunk.data(), kChunkFrames)) {
-        samples.insert(samples.end(), chunk.begin(), chunk.begin() + got * channels);
-    }
-    file.throwIfDecodeFailed();
-    const auto frames = static_cast<std::int64_t>(samples.size() / channels);
-    if (frames == 0) {
-        throw LoadError(file.path(), "contains no audio");
-    }
-    const double tolerance = file.isMpeg() ? kMpegShortfallTolerance : 1.0;
-    if (static_cast<double>(frames) < static_cast<double>(file.declaredFrames()) * tolerance) {
-        throw LoadError(file.path(), "file is truncated (decoded " + std::to_string(frames) +
-                                         " of " + std::to_string(file.declaredFrames()) +
-                                         " frames)");
-    }
-    samples.shrink_to_fit();
-    return samples;
 }
 
 } // namespace velkin::engine

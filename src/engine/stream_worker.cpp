@@ -1,5 +1,6 @@
 #include "stream_worker.h"
 
+#include "freed_memory.h"
 #include "streamed_source.h"
 
 #include <algorithm>
@@ -33,8 +34,17 @@ void StreamWorker::remove(StreamedSource* source) {
 
 void StreamWorker::refillAll() {
     std::lock_guard lock(mutex_);
+    refillLocked();
+}
+
+void StreamWorker::refillLocked() {
     for (StreamedSource* source : sources_) {
         source->refill();
+    }
+    // A source that has switched to its clip has let go of its stream in that refill.
+    if (std::erase_if(sources_,
+                      [](const StreamedSource* source) { return source->doneStreaming(); }) > 0) {
+        returnFreedMemory();
     }
 }
 
@@ -42,9 +52,7 @@ void StreamWorker::run() {
     std::unique_lock lock(mutex_);
     while (!stopping_) {
         // Decoding happens under the lock so that remove() waits for a source in use.
-        for (StreamedSource* source : sources_) {
-            source->refill();
-        }
+        refillLocked();
         if (sources_.empty()) {
             // Nothing streams: sleep until something does, rather than tick for nothing.
             wake_.wait(lock, [this] { return stopping_ || !sources_.empty(); });

@@ -26,6 +26,7 @@ class StreamWorker {
 
   private:
     void run();
+    void refillLocked();
 
     std::chrono::milliseconds period_;
     std::mutex mutex_;

@@ -1,81 +1,133 @@
 #include "streamed_source.h"
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
 
 namespace velkin::engine {
 
 namespace {
-constexpr std::size_t kChunkFrames = 2048;
-}
+// Enough to start on: the worker, woken by the new voice, fills the rest.
+constexpr std::size_t kFirstFillFrames = 12000;
+} // namespace
 
-StreamedSource::StreamedSource(SoundFile file, int outputRate, std::size_t bufferFrames)
-    : file_(std::move(file)), ring_(std::max(bufferFrames, 4 * kChunkFrames) * 2) {
-    file_.checkEndIsReachable();
-    if (file_.sampleRate() != outputRate) {
-        // One continuous resampler across every wrap of the file keeps the seam smooth.
-        resampler_ =
-            std::make_unique<StreamResampler>(file_.sampleRate(), outputRate, file_.channels());
+StreamedSource::StreamedSource(SoundFile file, int outputRate, std::size_t bufferFrames,
+                               Handover handover)
+    : path_(file.path()) {
+    file.checkEndIsReachable();
+    producer_ = std::make_unique<LoopProducer>(std::move(file), outputRate);
+    loopFrames_ = producer_->loopFrames();
+    unsettledFrames_ = producer_->unsettledFrames();
+    ring_ = std::make_unique<SpscRing<std::int16_t>>(
+        std::max(bufferFrames, 4 * producer_->maxChunkFrames()) * 2);
+    if (handover == Handover::ToClip && loopFrames_ > 0) {
+        handoff_ = std::make_shared<ClipHandoff>();
     }
-    decoded_.resize(kChunkFrames * static_cast<std::size_t>(file_.channels()));
-    fill();
-    file_.throwIfDecodeFailed();
+    fill(kFirstFillFrames);
+    countMemory();
 }
 
-std::size_t StreamedSource::ownMemoryBytes() const {
-    return sizeof(*this) + (ring_.capacity() + 1) * sizeof(float) +
-           (decoded_.capacity() + converted_.capacity() + stereo_.capacity()) * sizeof(float);
+void StreamedSource::countMemory() {
+    std::size_t bytes = sizeof(*this);
+    if (producer_) {
+        bytes += (ring_->capacity() + 1 + chunk_.capacity() + stereo_.capacity()) *
+                     sizeof(std::int16_t) +
+                 sizeof(LoopProducer);
+    }
+    ownBytes_.store(bytes, std::memory_order_relaxed);
 }
 
 void StreamedSource::read(float* stereo, std::size_t frames) noexcept {
-    const std::size_t got = ring_.popSome(stereo, frames * 2) / 2;
-    if (got < frames) {
-        std::fill(stereo + 2 * got, stereo + 2 * frames, 0.0f);
-        underruns_.fetch_add(frames - got, std::memory_order_relaxed);
+    if (clip_ == nullptr) {
+        takeClipWhenReady();
     }
+    if (clip_ != nullptr) {
+        readLoop(*clip_, clipPosition_, stereo, frames);
+        return;
+    }
+    std::size_t done = 0;
+    while (done < frames) {
+        const std::size_t want = std::min(frames - done, kReadBlockFrames);
+        const std::size_t got = ring_->popSome(block_.data(), 2 * want) / 2;
+        for (std::size_t i = 0; i < 2 * got; ++i) {
+            stereo[2 * done + i] = fromSample16(block_[i]);
+        }
+        done += got;
+        if (got < want) {
+            std::fill(stereo + 2 * done, stereo + 2 * frames, 0.0f);
+            underruns_.fetch_add(frames - done, std::memory_order_relaxed);
+            break;
+        }
+    }
+    // The ring holds the loop from its first frame on, so what came out of it says where
+    // in the loop the voice is.
+    streamedFrames_ += done;
+}
+
+void StreamedSource::takeClipWhenReady() noexcept {
+    // The first frames of a resampled stream are not yet what the clip holds there.
+    if (handoff_ == nullptr || streamedFrames_ < unsettledFrames_) {
+        return;
+    }
+    const Clip* clip = handoff_->ready();
+    if (clip == nullptr) {
+        return;
+    }
+    clipPosition_ = streamedFrames_ % clip->frames;
+    clip_ = clip;
+    switched_.store(true, std::memory_order_release);
 }
 
 std::size_t StreamedSource::refill() noexcept {
+    if (producer_ == nullptr) {
+        return 0;
+    }
+    if (switched_.load(std::memory_order_acquire)) {
+        releaseStream();
+        return 0;
+    }
     if (broken_) {
         return 0;
     }
     try {
-        return fill();
+        const std::size_t added = fill(ring_->capacity() / 2);
+        countMemory();
+        return added;
     } catch (...) {
         broken_ = true;
         return 0;
     }
 }
 
-std::size_t StreamedSource::fill() {
+// The audio thread no longer looks at the ring once it has switched.
+void StreamedSource::releaseStream() {
+    producer_.reset();
+    ring_.reset();
+    chunk_ = {};
+    stereo_ = {};
+    countMemory();
+}
+
+std::size_t StreamedSource::fill(std::size_t upToFrames) {
     std::size_t added = 0;
-    const double ratio = resampler_ ? resampler_->ratio() : 1.0;
-    // The most one chunk can turn into, with room for what soxr releases late.
-    const auto chunkOut = static_cast<std::size_t>(std::ceil(kChunkFrames * ratio)) + 512;
-    while (ring_.freeSpace() >= 2 * chunkOut) {
-        produceChunk();
-        added += ring_.pushSome(stereo_.data(), stereo_.size()) / 2;
+    const std::size_t chunkFrames = producer_->maxChunkFrames();
+    while (added < upToFrames && ring_->freeSpace() >= 2 * chunkFrames) {
+        added += pushChunk();
     }
     return added;
 }
 
-void StreamedSource::produceChunk() {
-    file_.readLooping(decoded_.data(), kChunkFrames);
-    const std::vector<float>* frames = &decoded_;
-    if (resampler_) {
-        converted_.clear();
-        resampler_->process(decoded_.data(), kChunkFrames, converted_);
-        frames = &converted_;
+std::size_t StreamedSource::pushChunk() {
+    producer_->produce(chunk_);
+    const std::vector<std::int16_t>* stereo = &chunk_;
+    if (producer_->channels() == 1) {
+        stereo_.resize(chunk_.size() * 2);
+        for (std::size_t i = 0; i < chunk_.size(); ++i) {
+            stereo_[2 * i] = stereo_[2 * i + 1] = chunk_[i];
+        }
+        stereo = &stereo_;
     }
-    if (file_.channels() == 2) {
-        stereo_.assign(frames->begin(), frames->end());
-        return;
-    }
-    stereo_.resize(frames->size() * 2);
-    for (std::size_t i = 0; i < frames->size(); ++i) {
-        stereo_[2 * i] = stereo_[2 * i + 1] = (*frames)[i];
-    }
+    // fill() made sure it all fits.
+    return ring_->pushSome(stereo->data(), stereo->size()) / 2;
 }
 
 } // namespace velkin::engine

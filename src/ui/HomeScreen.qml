@@ -11,6 +11,9 @@ Page {
 
     required property OndrelController controller
     readonly property BoardModel board: boardModel
+    // Once the board can be drawn whole: its theme's picture is decoded, or there is no
+    // board yet to draw. Stays true.
+    property bool readyToShow: false
 
     padding: 0
     background: Rectangle { color: Theme.background }
@@ -56,6 +59,8 @@ Page {
     Component {
         id: loadingView
         Item {
+            Component.onCompleted: root.readyToShow = true
+
             M3CircularProgress {
                 objectName: "loadingIndicator"
                 anchors.centerIn: parent
@@ -68,14 +73,35 @@ Page {
         Item {
             objectName: "boardView"
 
+            // The theme's picture, decoded off the UI thread at about the size it is shown
+            // (in steps, so that resizing the window rarely decodes it again). A new theme's
+            // picture covers the old one only once it is ready: no flash of background.
             Image {
+                id: previousPicture
+                objectName: "previousThemeImage"
+                anchors.fill: parent
+                visible: picture.status !== Image.Ready
+                asynchronous: true
+                sourceSize: picture.sourceSize
+                fillMode: Image.PreserveAspectCrop
+                smooth: true
+            }
+
+            Image {
+                id: picture
                 objectName: "themeImage"
                 anchors.fill: parent
                 source: boardModel.themeImage
+                asynchronous: true
+                sourceSize: Qt.size(Math.ceil(width / 64) * 64, Math.ceil(height / 64) * 64)
                 fillMode: Image.PreserveAspectCrop
-                horizontalAlignment: Image.AlignHCenter
-                verticalAlignment: Image.AlignVCenter
                 smooth: true
+                onStatusChanged: {
+                    if (status === Image.Ready)
+                        previousPicture.source = source
+                    if (status !== Image.Loading)
+                        root.readyToShow = true
+                }
             }
 
             Rectangle {

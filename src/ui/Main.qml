@@ -11,7 +11,9 @@ ApplicationWindow {
 
     width: 420
     height: 860
-    visible: true
+    // The first frame already shows the whole board, the theme's picture included, which
+    // is decoded on another thread while the window is made.
+    visible: home.readyToShow
     title: "Velkin Mixer"
     color: Theme.background
     font.family: Theme.textFont
@@ -25,6 +27,7 @@ ApplicationWindow {
         objectName: "pageStack"
         anchors.fill: parent
         initialItem: HomeScreen {
+            id: home
             controller: window.controller
         }
     }

@@ -1,6 +1,8 @@
 #include "theme.h"
 
+#include <QFont>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QStringList>
 
 namespace velkin {
@@ -31,16 +33,21 @@ const Fonts& fonts() {
         f.text = loadFamily(QStringLiteral(":/Velkin/fonts/Roboto-Regular.ttf"),
                             QStringLiteral("Roboto"));
         loadFamily(QStringLiteral(":/Velkin/fonts/Roboto-Medium.ttf"), f.text);
-        f.icons = loadFamily(QStringLiteral(":/Velkin/fonts/MaterialIcons-Regular.ttf"),
-                             QStringLiteral("Material Icons"));
-        f.iconsOutlined = loadFamily(QStringLiteral(":/Velkin/fonts/material-icons-outlined.woff2"),
-                                     QStringLiteral("Material Icons Outlined"));
+        f.icons = loadFamily(QStringLiteral(":/Velkin/fonts/VelkinIcons.ttf"),
+                             QStringLiteral("Velkin Icons"));
+        f.iconsOutlined = loadFamily(QStringLiteral(":/Velkin/fonts/VelkinIconsOutlined.ttf"),
+                                     QStringLiteral("Velkin Icons Outlined"));
         return f;
     }();
     return loaded;
 }
 
 } // namespace
+
+void Theme::loadFonts() {
+    // Text that names no family would otherwise load the system's default font as well.
+    QGuiApplication::setFont(QFont(fonts().text));
+}
 
 Theme::Theme(QObject* parent) : QObject(parent), roles_(darkRoles()) {
     const Fonts& f = fonts();

@@ -99,6 +99,10 @@ class Theme : public QObject {
 
     explicit Theme(QObject* parent = nullptr);
 
+    // Adds the program's fonts and makes its text font the default of every text. Before the
+    // first window: each font added afterwards makes every window lay its text out again.
+    static void loadFonts();
+
     // The roles for the program's seed colour.
     static Roles darkRoles();
 

@@ -61,6 +61,8 @@ class EnginePlayers : public ::testing::Test {
     // The loudest sample over the last half of `frames` rendered frames.
     float peakOfNext(std::size_t frames) {
         engine().collectDropped();
+        // Faster than real time: the streams' worker would not keep up.
+        engine().refillStreams();
         std::vector<float> out(2 * frames);
         engine().render(out.data(), frames);
         float peak = 0;
@@ -110,7 +112,10 @@ TEST_F(EnginePlayers, APausedPlayerLoadsAndStaysSilent) {
 TEST_F(EnginePlayers, PlayersOfOneFileShareItsDataUntilTheLastIsDisposed) {
     auto first = loadedPlayer("assets/audio/tone.ogg", 0.5, true);
     auto second = loadedPlayer("assets/audio/tone.ogg", 0.5, true);
-    auto other = loadedPlayer("assets/audio/tone.wav", 0.5, true);
+    writeAsset("tone.flac", "flac", 48000);
+    auto other = loadedPlayer("assets/audio/tone.flac", 0.5, true);
+    // The clips are built in the background while the voices stream.
+    engine().waitForClips();
     EXPECT_EQ(engine().liveClips(), 2u);
     awaitTask(first->dispose());
     peakOfNext(4800);

@@ -8,4 +8,5 @@ def scenario(function):
     return function
 
 
-from scenarios import board, search, restart, preferences, assets, media_controls  # noqa: E402,F401
+from scenarios import (board, search, restart, preferences, assets, media_controls,  # noqa: E402,F401
+                       renderer)

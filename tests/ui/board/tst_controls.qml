@@ -28,8 +28,10 @@ Item {
 
         function test_fonts() {
             compare(Theme.textFont, "Roboto")
-            compare(Theme.iconFont, "Material Icons")
-            compare(Theme.iconOutlinedFont, "Material Icons Outlined")
+            // Our own names: no system copy of the icon fonts can stand in for the ones the
+            // program carries.
+            compare(Theme.iconFont, "Velkin Icons")
+            compare(Theme.iconOutlinedFont, "Velkin Icons Outlined")
         }
 
         // Each name must come out as one glyph through the font's ligatures; a missing font

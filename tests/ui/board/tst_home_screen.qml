@@ -66,6 +66,32 @@ Item {
             verify(source.endsWith("/assets/themes/" + data.image), source)
         }
 
+        function test_theme_picture_is_decoded_at_about_the_size_shown() {
+            const picture = findChild(showHome(startBoard({})), "themeImage")
+            tryCompare(picture, "status", Image.Ready)
+            // The assets are 1080 x 1920; the window shows a fraction of that.
+            verify(picture.implicitWidth < 1080, picture.implicitWidth)
+            verify(picture.implicitHeight <= Math.ceil(picture.height / 64) * 64,
+                   picture.implicitHeight)
+        }
+
+        function test_a_new_theme_picture_replaces_the_old_one_once_it_is_ready() {
+            const board = startBoard({ ondrel_theme_index: 2 })
+            const home = showHome(board)
+            const picture = findChild(home, "themeImage")
+            const previous = findChild(home, "previousThemeImage")
+            tryCompare(picture, "status", Image.Ready)
+            const shown = picture.source
+            board.cycleTheme()
+            // Decoded on another thread: meanwhile the old picture stays up.
+            compare(picture.status, Image.Loading)
+            verify(previous.visible)
+            compare(previous.source, shown)
+            compare(previous.status, Image.Ready)
+            tryCompare(picture, "status", Image.Ready)
+            verify(!previous.visible)
+        }
+
         function test_theme_action_shows_the_next_theme() {
             const board = startBoard({ ondrel_theme_index: 0 })
             const home = showHome(board)

@@ -43,6 +43,21 @@ Item {
             verify(findChild(stack.currentItem, "boardView") !== null)
         }
 
+        function test_window_appears_with_the_theme_picture_already_decoded() {
+            const board = createTemporaryObject(boardComponent, testCase)
+            board.start()
+            // A size no other test shows, so that the picture is not in Qt's cache yet.
+            const shell = createTemporaryObject(shellComponent, testCase,
+                                                { controller: board.controller,
+                                                  width: 404, height: 804 })
+            const picture = findChild(shell.contentItem, "themeImage")
+            // Decoded on another thread; the window waits for it.
+            compare(picture.status, Image.Loading)
+            verify(!shell.visible)
+            tryVerify(() => shell.visible)
+            compare(picture.status, Image.Ready)
+        }
+
         function test_tearing_down_disposes_every_player_once() {
             const opened = openShell()
             const players = opened.board.channels().length
