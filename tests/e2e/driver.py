@@ -436,10 +436,11 @@ class Ui:
                 and state.contains(self.pyatspi.STATE_SENSITIVE))
 
     def focused(self):
-        """The control that has the keyboard focus, as a screen reader is told (or None)."""
+        """The control that has the keyboard focus, as a screen reader is told (or None). The
+        panes around it that hold the focus within them say they are focused too: the control
+        is the innermost, the last in tree order."""
         nodes = [n for n in self.all() if n.getState().contains(self.pyatspi.STATE_FOCUSED)]
-        check(len(nodes) <= 1, f"several controls are focused: {[n.name for n in nodes]}")
-        return nodes[0] if nodes else None
+        return nodes[-1] if nodes else None
 
     def value(self, node):
         return node.queryValue().currentValue

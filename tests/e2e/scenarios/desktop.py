@@ -1,7 +1,7 @@
 """The program as a desktop citizen: what a screen reader is told, what the keyboard reaches,
 and a window that keeps its size."""
 
-import re
+import json
 
 from driver import Sandbox, check, wait_equal, wait_for, xdotool
 from mixer import ADD, LABEL, LABELS, LIBRARY, Library, Picker, open_board
@@ -210,8 +210,9 @@ def window_size(binary, keep):
 
         # A size the screen cannot hold is made to fit (the screen here is 1400 x 2800).
         check(app.close() == 0, "the program did not end cleanly")
-        sandbox.store.write_raw(re.sub(rb'"height":900,"width":700', b'"height":9000,"width":9000',
-                                       before))
+        values = sandbox.store.read()
+        values[WINDOW_KEY] = '{"height":9000,"width":9000}'
+        sandbox.store.write_raw(json.dumps(values))
         app = sandbox.start()
         app.wait_window()
         wait_for("the window to fit the screen", lambda: app.size() == (1400, 2800), 10.0)
