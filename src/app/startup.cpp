@@ -1,6 +1,6 @@
 #include "startup.h"
 
-#include "accessible_item_fixes.h"
+#include "icon_button_accessibility.h"
 #include "desktop_orientation.h"
 #include "failure.h"
 #include "media_controls.h"
@@ -35,7 +35,7 @@ void describeApplication() {
     // Our Material 3 controls sit on the templates; the Basic style fills in the rest.
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     Theme::loadFonts();
-    installAccessibleItemFixes();
+    installIconButtonAccessibility();
 }
 
 // One step before the window exists; its failure ends the program.

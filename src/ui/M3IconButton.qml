@@ -6,6 +6,10 @@ import QtQuick.Templates as T
 // 48 target, with a tooltip. Its accessible name is the tooltip unless `accessibleName` says
 // more (which of several alike buttons it is, what it acts on). Without a pressAction it is
 // disabled and ignores presses. Space, Enter and Return press it from the keyboard.
+//
+// Assistive technology reads it through its own interface (icon_button_accessibility.cpp),
+// which tells when it is disabled and reads `accessibleName`, `accessibleDescription` and
+// `activate()`. The Accessible properties below expose it and announce its name's changes.
 T.AbstractButton {
     id: control
 
@@ -17,6 +21,7 @@ T.AbstractButton {
                                               Theme.onSurface.b, 0.38)
     property string tooltip
     property string accessibleName: tooltip
+    readonly property string accessibleDescription: accessibleName === tooltip ? "" : tooltip
     property var pressAction: null
 
     function activate() {
@@ -37,7 +42,7 @@ T.AbstractButton {
 
     Accessible.role: Accessible.Button
     Accessible.name: accessibleName
-    Accessible.description: accessibleName === tooltip ? "" : tooltip
+    Accessible.description: accessibleDescription
     Accessible.onPressAction: activate()
 
     contentItem: Item {

@@ -11,7 +11,11 @@ import Velkin
 // technology) asks for the opposite through switchRequested, and the row goes back to
 // showing `soundEnabled` until the controller answers. Like a picker row it takes the focus
 // only from its list's arrow keys.
-T.SwitchDelegate {
+//
+// It is built on the check delegate rather than the switch delegate: Qt 6.4 announces a
+// switch delegate as a plain list item whatever role is declared here, and a check delegate
+// as the check box it is.
+T.CheckDelegate {
     id: row
 
     property string iconName
@@ -45,13 +49,6 @@ T.SwitchDelegate {
 
     Accessible.name: label
     Accessible.description: file
-    Accessible.role: Accessible.CheckBox
-    // Qt 6.4's delegates put their own role (a list item) back when assistive technology
-    // starts listening; a check box is what this row is.
-    Accessible.onRoleChanged: {
-        if (Accessible.role !== Accessible.CheckBox)
-            Accessible.role = Accessible.CheckBox;
-    }
     Accessible.onPressAction: toggle()
 
     contentItem: SoundRowContent {

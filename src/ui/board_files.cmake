@@ -20,7 +20,7 @@ set(BOARD_SOURCES
     controller_list_model.h controller_list_model.cpp
     board_model.h board_model.cpp
     controller_owner.h controller_owner.cpp
-    accessible_item_fixes.h accessible_item_fixes.cpp
+    icon_button_accessibility.h icon_button_accessibility.cpp
     window_size_memory.h window_size_memory.cpp
 )
 set(BOARD_RESOURCES)

@@ -411,6 +411,14 @@ class Ui:
 
         return wait_for(f"a control named {name!r}", found, timeout)
 
+    def actions(self, node):
+        """The names of the actions the control offers."""
+        try:
+            action = node.queryAction()
+        except NotImplementedError:
+            return []
+        return [action.getName(i) for i in range(action.nActions)]
+
     def act(self, node, *preferred):
         """Runs the first of the preferred actions that the control offers (else its first)."""
         action = node.queryAction()

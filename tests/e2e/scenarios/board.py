@@ -110,8 +110,8 @@ def board_edits(binary, keep):
 
 @scenario
 def remove_down_to_one(binary, keep):
-    """The last channel cannot be removed: a screen reader is told its button is disabled, and
-    the button does nothing, pressed through assistive technology or clicked."""
+    """The last channel cannot be removed: a screen reader is told its button is disabled and
+    offered nothing to do with it, and a click does nothing."""
     with Sandbox(binary, keep) as sandbox:
         app, board = start_board(sandbox)
         board.wait_labels(SEEDED_LABELS)
@@ -128,7 +128,7 @@ def remove_down_to_one(binary, keep):
             "ondrel_channels_json"].count('"id"') == 1)
         parse_channel_text(sandbox.store.read()["ondrel_channels_json"], [("birds", "0.0")])
         before = sandbox.store.read()
-        board.ui.act(last[0], "Press")
+        check(board.ui.actions(last[0]) == [], "the disabled remove button offers actions")
         board.ui.click(last[0])
         after = saved_after_pending(sandbox, board)
         board.wait_labels(["Birdsong loop"])

@@ -191,6 +191,8 @@ Item {
             compare(accessibility.name(button), "Remove channel: Wind")
             // A screen reader is told what the eye sees: dimmed is disabled.
             compare(accessibility.states(button).includes("disabled"), !data.enabled)
+            compare(accessibility.role(button), "Button")
+            compare(accessibility.actions(button), data.enabled ? ["Press", "SetFocus"] : [])
             click(button)
             compare(shown.board.channels().length, data.channels.length - (data.enabled ? 1 : 0))
             compare(shown.board.calls("p1.dispose").length, data.enabled ? 1 : 0)

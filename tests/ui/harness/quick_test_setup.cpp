@@ -1,6 +1,6 @@
 #include "quick_test_setup.h"
 
-#include "accessible_item_fixes.h"
+#include "icon_button_accessibility.h"
 #include "test_board.h"
 
 #include <QQmlEngine>
@@ -10,7 +10,7 @@ namespace velkin {
 
 void QuickTestSetup::applicationAvailable() {
     QQuickStyle::setStyle(QStringLiteral("Basic"));
-    installAccessibleItemFixes();
+    installIconButtonAccessibility();
 }
 
 void QuickTestSetup::qmlEngineAvailable(QQmlEngine* engine) {
