@@ -25,7 +25,8 @@ def package_root(binary):
 def desktop_entry(root):
     parser = configparser.ConfigParser(interpolation=None)
     parser.optionxform = str
-    parser.read(os.path.join(root, DESKTOP_ENTRY), encoding="utf-8")
+    read = parser.read(os.path.join(root, DESKTOP_ENTRY), encoding="utf-8")
+    check(read and parser.has_section("Desktop Entry"), f"the package has no {DESKTOP_ENTRY}")
     return parser["Desktop Entry"]
 
 
