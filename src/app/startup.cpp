@@ -1,8 +1,8 @@
 #include "startup.h"
 
-#include "icon_button_accessibility.h"
 #include "desktop_orientation.h"
 #include "failure.h"
+#include "icon_button_accessibility.h"
 #include "media_controls.h"
 #include "ondrel_controller.h"
 #include "real_platform.h"
