@@ -2,7 +2,7 @@
 BUILD_DIR := build
 BUILD_TYPE ?= RelWithDebInfo
 
-.PHONY: all setup configure build run test bench screenshots soundcheck clean
+.PHONY: all setup configure build run test bench screenshots soundcheck package clean
 
 all: build
 
@@ -26,6 +26,10 @@ test: build
 # BASELINE=<another velkin-mixer> gives the program's figures for it as well.
 bench: build
 	@VELKIN_BENCH_BASELINE=$(BASELINE) bash bench/run-all.sh $(BUILD_DIR)
+
+# The Debian package, in build/.
+package: build
+	@cd $(BUILD_DIR) && cpack
 
 screenshots: build
 	@bash tools/screenshots.sh $(BUILD_DIR)

@@ -2,7 +2,6 @@
 
 #include "asset_locator.h"
 #include "engine_audio_player.h"
-#include "file_preferences_store.h"
 #include "sdl_audio_session.h"
 
 namespace velkin {
@@ -16,6 +15,10 @@ RealPlatform::~RealPlatform() = default;
 
 Platform RealPlatform::platform() {
     return Platform{*sessions_, *stores_, *players_};
+}
+
+PreferencesStore* RealPlatform::preferencesStore() const {
+    return stores_->store();
 }
 
 } // namespace velkin

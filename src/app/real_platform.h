@@ -1,5 +1,6 @@
 #pragma once
 
+#include "file_preferences_store.h"
 #include "platform.h"
 
 #include <memory>
@@ -16,10 +17,12 @@ class RealPlatform {
     RealPlatform& operator=(const RealPlatform&) = delete;
 
     Platform platform();
+    // The preferences store, once the controller's init has obtained it; nothing before.
+    PreferencesStore* preferencesStore() const;
 
   private:
     std::unique_ptr<AudioSessionProvider> sessions_;
-    std::unique_ptr<PreferencesStoreProvider> stores_;
+    std::unique_ptr<FilePreferencesStoreProvider> stores_;
     std::unique_ptr<AudioPlayerFactory> players_;
 };
 

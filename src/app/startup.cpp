@@ -2,12 +2,14 @@
 
 #include "desktop_orientation.h"
 #include "failure.h"
+#include "icon_button_accessibility.h"
 #include "media_controls.h"
 #include "ondrel_controller.h"
 #include "real_platform.h"
 #include "scene_graph_choice.h"
 #include "theme.h"
 #include "wait_for_task.h"
+#include "window_size_memory.h"
 
 #include <QGuiApplication>
 #include <QIcon>
@@ -15,6 +17,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QUrl>
 #include <exception>
 #include <iostream>
@@ -32,6 +35,7 @@ void describeApplication() {
     // Our Material 3 controls sit on the templates; the Basic style fills in the rest.
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     Theme::loadFonts();
+    installIconButtonAccessibility();
 }
 
 // One step before the window exists; its failure ends the program.
@@ -43,6 +47,17 @@ bool finishes(const char* operation, QCoro::Task<> task) {
         reportUnhandledFailure(operation, std::current_exception());
         return false;
     }
+}
+
+// The shell's initial properties: the controller, and the size the window had last time.
+QVariantMap shellProperties(OndrelController& controller, const WindowSizeMemory& windowSize) {
+    QVariantMap properties{{QStringLiteral("controller"), QVariant::fromValue(&controller)}};
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (const auto size = windowSize.savedSize(screen ? screen->availableSize() : QSize())) {
+        properties.insert(QStringLiteral("width"), size->width());
+        properties.insert(QStringLiteral("height"), size->height());
+    }
+    return properties;
 }
 
 } // namespace
@@ -64,11 +79,12 @@ int runProgram(int argc, char* argv[]) {
         return 1;
     }
 
+    WindowSizeMemory windowSize(*platform.preferencesStore());
     // Declared after the controller, so it goes first: tearing down the shell disposes the
     // controller while it still exists.
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
-    engine.setInitialProperties({{QStringLiteral("controller"), QVariant::fromValue(&controller)}});
+    engine.setInitialProperties(shellProperties(controller, windowSize));
     engine.load(QUrl(QStringLiteral("qrc:/Velkin/Main.qml")));
     if (engine.rootObjects().isEmpty()) {
         std::cerr << "velkin-mixer: the window could not be created\n";
@@ -76,6 +92,7 @@ int runProgram(int argc, char* argv[]) {
     }
     MediaControls mediaControls(controller,
                                 *qobject_cast<QQuickWindow*>(engine.rootObjects().first()));
+    windowSize.follow(qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst()));
     return app.exec();
 }
 

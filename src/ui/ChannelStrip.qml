@@ -11,6 +11,8 @@ Item {
     required property BoardModel board
     required property string channelId
     required property string label
+    // The label, made unique on the board for a screen reader (see BoardModel).
+    required property string channelName
     required property string iconName
     required property string iconStyle
     required property real volume
@@ -42,6 +44,7 @@ Item {
                 iconSize: 22
                 iconColor: "#FFFFFFFF"
                 tooltip: "Sound"
+                accessibleName: "Change sound: " + strip.channelName
                 pressAction: function() { strip.soundTapped() }
             }
 
@@ -55,6 +58,8 @@ Item {
                 font.family: Theme.textFont
                 font.pixelSize: 11
                 font.weight: Font.Medium
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
             }
 
             M3Slider {
@@ -73,7 +78,7 @@ Item {
                 inactiveTrackColor: "#3DFFFFFF"
                 thumbColor: "#FFEFEBE9"
                 haloColor: "#3DFFFFFF"
-                Accessible.name: strip.label + " volume"
+                Accessible.name: "Volume: " + strip.channelName
                 onValueRequested: value => strip.board.setChannelVolume(strip.channelId, value)
             }
 
@@ -85,6 +90,7 @@ Item {
                 iconColor: "#8AFFFFFF"
                 disabledIconColor: "#3DFFFFFF"
                 tooltip: "Remove"
+                accessibleName: "Remove channel: " + strip.channelName
                 pressAction: strip.board && strip.board.channelCount > 1
                              ? function() { strip.board.removeChannel(strip.channelId) }
                              : null

@@ -20,6 +20,9 @@ T.Button {
 
     Accessible.name: text
     Accessible.onPressAction: clicked()
+    // The templates' buttons take Space only.
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
 
     contentItem: Item {
         implicitWidth: row.implicitWidth
@@ -45,9 +48,17 @@ T.Button {
         }
     }
 
-    background: Rectangle {
-        radius: height / 2
-        color: button.contentColor
-        opacity: button.pressed ? 0.12 : (button.hovered || button.visualFocus ? 0.08 : 0)
+    background: Item {
+        Rectangle {
+            anchors.fill: parent
+            radius: height / 2
+            color: button.contentColor
+            opacity: button.pressed ? 0.12 : (button.hovered || button.visualFocus ? 0.08 : 0)
+        }
+        FocusRing {
+            objectName: "focusRing"
+            shapeRadius: button.height / 2
+            visible: button.visualFocus
+        }
     }
 }

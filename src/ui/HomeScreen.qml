@@ -129,6 +129,7 @@ Page {
                     iconStyle: "outlined"
                     iconColor: "#FFFFFFFF"
                     tooltip: "Theme: " + boardModel.themeName
+                    accessibleName: "Change theme: " + boardModel.themeName
                     pressAction: function() { boardModel.cycleTheme() }
                 }
                 M3IconButton {
@@ -137,6 +138,7 @@ Page {
                     iconStyle: "outlined"
                     iconColor: "#FFFFFFFF"
                     tooltip: "Sound library (enable / disable)"
+                    accessibleName: "Open sound library"
                     pressAction: function() { root._openLibrary() }
                 }
                 M3IconButton {
@@ -168,6 +170,8 @@ Page {
                     font.family: Theme.textFont
                     font.pixelSize: 12
                     font.letterSpacing: 1.2
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                 }
 
                 Item {
@@ -187,6 +191,29 @@ Page {
                         boundsBehavior: Flickable.StopAtBounds
                         contentWidth: strips.width + 2 * 8
                         contentHeight: height
+
+                        // Scrolls the row so that `item`, when it is in a strip, is in view:
+                        // the keyboard reaches strips that are scrolled away.
+                        function reveal(item) {
+                            let inStrips = false
+                            for (let up = item; up && !inStrips; up = up.parent)
+                                inStrips = up === strips
+                            if (!inStrips)
+                                return
+                            const left = strips.mapFromItem(item, 0, 0).x + strips.x - 8
+                            const right = left + item.width + 2 * 8
+                            if (left < contentX)
+                                contentX = Math.max(0, left)
+                            else if (right > contentX + width)
+                                contentX = Math.min(contentWidth - width, right - width)
+                        }
+
+                        Connections {
+                            target: root.Window.window
+                            function onActiveFocusItemChanged() {
+                                stripRow.reveal(root.Window.activeFocusItem)
+                            }
+                        }
 
                         Row {
                             id: strips

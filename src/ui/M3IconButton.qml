@@ -3,8 +3,13 @@ import Velkin
 import QtQuick.Templates as T
 
 // Material 3 standard icon button: a glyph in a 40 × 40 circular state layer inside a 48 ×
-// 48 target, with a tooltip that is also its accessible name. Without a pressAction it is
-// disabled and ignores presses.
+// 48 target, with a tooltip. Its accessible name is the tooltip unless `accessibleName` says
+// more (which of several alike buttons it is, what it acts on). Without a pressAction it is
+// disabled and ignores presses. Space, Enter and Return press it from the keyboard.
+//
+// Assistive technology reads it through its own interface (icon_button_accessibility.cpp),
+// which tells when it is disabled and reads `accessibleName`, `accessibleDescription` and
+// `activate()`. The Accessible properties below expose it and announce its name's changes.
 T.AbstractButton {
     id: control
 
@@ -15,7 +20,14 @@ T.AbstractButton {
     property color disabledIconColor: Qt.rgba(Theme.onSurface.r, Theme.onSurface.g,
                                               Theme.onSurface.b, 0.38)
     property string tooltip
+    property string accessibleName: tooltip
+    readonly property string accessibleDescription: accessibleName === tooltip ? "" : tooltip
     property var pressAction: null
+
+    function activate() {
+        if (enabled)
+            pressAction()
+    }
 
     enabled: typeof pressAction === "function"
     implicitWidth: 48
@@ -24,10 +36,14 @@ T.AbstractButton {
     hoverEnabled: true
 
     onClicked: pressAction()
+    // The templates' buttons take Space only.
+    Keys.onReturnPressed: activate()
+    Keys.onEnterPressed: activate()
 
     Accessible.role: Accessible.Button
-    Accessible.name: tooltip
-    Accessible.onPressAction: if (enabled) pressAction()
+    Accessible.name: accessibleName
+    Accessible.description: accessibleDescription
+    Accessible.onPressAction: activate()
 
     contentItem: Item {
         Glyph {
@@ -56,15 +72,15 @@ T.AbstractButton {
                      : control.hovered ? 0.08 : 0
             Behavior on opacity { NumberAnimation { duration: 100 } }
         }
-        Rectangle {
+        Item {
             anchors.centerIn: parent
-            width: 44
-            height: 44
-            radius: 22
-            color: "transparent"
-            border.width: 2
-            border.color: Theme.primary
-            visible: control.visualFocus
+            width: 40
+            height: 40
+            FocusRing {
+                objectName: "focusRing"
+                shapeRadius: 20
+                visible: control.visualFocus
+            }
         }
     }
 

@@ -127,6 +127,12 @@ T.Slider {
             height: width
             radius: width / 2
             color: control.thumbColor
+
+            FocusRing {
+                objectName: "focusRing"
+                shapeRadius: control.thumbRadius
+                visible: control.visualFocus
+            }
         }
     }
 }

@@ -11,6 +11,9 @@ ApplicationWindow {
 
     width: 420
     height: 860
+    // Room for the app bar's title and actions, four strips, and a slider worth dragging.
+    minimumWidth: 360
+    minimumHeight: 480
     // The first frame already shows the whole board, the theme's picture included, which
     // is decoded on another thread while the window is made.
     visible: home.readyToShow

@@ -14,6 +14,8 @@ T.Page {
     focus: true
     Component.onCompleted: searchField.forceActiveFocus()
     T.StackView.onActivated: searchField.forceActiveFocus()
+    // Like the back button; keys that the focused control leaves unused come up to the page.
+    Keys.onEscapePressed: page.stack.pop()
 
     background: Rectangle {
         color: "#12100E"
@@ -58,6 +60,8 @@ T.Page {
             font.family: Theme.textFont
             font.pixelSize: 12
             wrapMode: Text.WordWrap
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
 
         GlyphTextButton {
@@ -77,6 +81,11 @@ T.Page {
             clip: true
             model: library
             boundsBehavior: Flickable.StopAtBounds
+            // One stop for Tab; the arrow keys move between the rows.
+            activeFocusOnTab: true
+            onCurrentIndexChanged: positionViewAtIndex(currentIndex, ListView.Contain)
+            Accessible.role: Accessible.List
+            Accessible.name: "Sounds"
             delegate: SoundSwitchRow {
                 required property int index
                 required property string soundId

@@ -45,6 +45,8 @@ ModalBottomSheet {
             font.pixelSize: 18
             font.weight: Font.DemiBold
             elide: Text.ElideRight
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
         }
 
         FilledSearchField {
@@ -66,6 +68,8 @@ ModalBottomSheet {
             color: Qt.rgba(1, 1, 1, 0.45)
             font.family: Theme.textFont
             font.pixelSize: 12
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
 
         Item {
@@ -80,6 +84,11 @@ ModalBottomSheet {
                 visible: picker.count > 0
                 model: picker
                 boundsBehavior: Flickable.StopAtBounds
+                // One stop for Tab; the arrow keys move between the rows.
+                activeFocusOnTab: true
+                onCurrentIndexChanged: positionViewAtIndex(currentIndex, ListView.Contain)
+                Accessible.role: Accessible.List
+                Accessible.name: "Sounds"
                 delegate: SoundPickerRow {
                     required property string soundId
                     required iconName
@@ -104,6 +113,8 @@ ModalBottomSheet {
                 wrapMode: Text.WordWrap
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
             }
         }
     }

@@ -3,39 +3,72 @@ import QtQuick.Templates as T
 import Velkin
 
 // A switch row: glyph, label, file name in a monospace font, and a switch at the end that
-// shows whether the sound is switched on. Every way of flipping it (a tap on the row, a
-// click on the switch, the switch's toggle action from assistive technology) asks for the
-// opposite of the shown state through switchRequested; the switch then shows whatever the
-// controller announces.
-SoundPickerRow {
+// shows whether the sound is switched on. To a screen reader the row is one check box named
+// after the sound.
+//
+// The row shows what the controller announces. Every way of flipping it (a tap anywhere on
+// it, Space, Enter or Return on the focused row, the press or toggle action of assistive
+// technology) asks for the opposite through switchRequested, and the row goes back to
+// showing `soundEnabled` until the controller answers. Like a picker row it takes the focus
+// only from its list's arrow keys.
+//
+// It is built on the check delegate rather than the switch delegate: Qt 6.4 announces a
+// switch delegate as a plain list item whatever role is declared here, and a check delegate
+// as the check box it is.
+T.CheckDelegate {
     id: row
 
+    property string iconName
+    property string iconStyle: "filled"
+    property string label
+    property string file
     property bool soundEnabled
 
     signal switchRequested(bool enabled)
 
-    fileOpacity: 0.4
-    monospaceFile: true
-    rightPadding: 16 + toggle.width + 16
+    implicitWidth: 320
+    implicitHeight: 64
+    leftPadding: 16
+    rightPadding: 16 + indicator.width + 16
+    text: label
+    focusPolicy: Qt.NoFocus
+    focus: ListView.isCurrentItem
+    checked: soundEnabled
 
-    onClicked: switchRequested(!soundEnabled)
+    // A tap toggles `checked` and emits toggled(); the toggle action of assistive technology
+    // flips `checked` alone. Reacting to the change covers both.
+    onCheckedChanged: {
+        if (checked === soundEnabled)
+            return;
+        const wanted = checked;
+        checked = Qt.binding(() => row.soundEnabled);
+        switchRequested(wanted);
+    }
+    Keys.onReturnPressed: toggle()
+    Keys.onEnterPressed: toggle()
 
-    M3Switch {
-        id: toggle
+    Accessible.name: label
+    Accessible.description: file
+    Accessible.onPressAction: toggle()
+
+    contentItem: SoundRowContent {
+        iconName: row.iconName
+        iconStyle: row.iconStyle
+        label: row.label
+        file: row.file
+        fileOpacity: 0.4
+        monospaceFile: true
+    }
+
+    indicator: M3SwitchTrack {
         objectName: "soundSwitch"
-        anchors.right: parent.right
-        anchors.rightMargin: 16
-        anchors.verticalCenter: parent.verticalCenter
-        checked: row.soundEnabled
-        Accessible.name: row.label
+        x: row.width - width - 16
+        y: (row.height - height) / 2
+        checked: row.checked
+        pressed: row.pressed
+    }
 
-        // A click toggles `checked` and emits toggled(); the toggle action of assistive
-        // technology flips `checked` alone. Reacting to the change covers both.
-        onCheckedChanged: {
-            if (checked === row.soundEnabled)
-                return;
-            row.switchRequested(checked);
-            checked = Qt.binding(() => row.soundEnabled);
-        }
+    background: RowBackground {
+        row: row
     }
 }

@@ -7,6 +7,7 @@ set(BOARD_QML_FILES
     BirdGlyph.qml
     M3AppBar.qml
     M3IconButton.qml
+    FocusRing.qml
     M3ToolTip.qml
     M3Slider.qml
     M3Card.qml
@@ -19,5 +20,7 @@ set(BOARD_SOURCES
     controller_list_model.h controller_list_model.cpp
     board_model.h board_model.cpp
     controller_owner.h controller_owner.cpp
+    icon_button_accessibility.h icon_button_accessibility.cpp
+    window_size_memory.h window_size_memory.cpp
 )
 set(BOARD_RESOURCES)

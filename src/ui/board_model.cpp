@@ -34,7 +34,9 @@ QVariant BoardModel::data(const QModelIndex& index, int role) const {
     case SoundIdRole:
         return row.soundId;
     case LabelRole:
-        return toQString(preset.label);
+        return row.label;
+    case ChannelNameRole:
+        return row.name;
     case IconNameRole:
         return toQString(preset.icon.name);
     case IconStyleRole:
@@ -48,8 +50,9 @@ QVariant BoardModel::data(const QModelIndex& index, int role) const {
 
 QHash<int, QByteArray> BoardModel::roleNames() const {
     return {
-        {ChannelIdRole, "channelId"}, {SoundIdRole, "soundId"},     {LabelRole, "label"},
-        {IconNameRole, "iconName"},   {IconStyleRole, "iconStyle"}, {VolumeRole, "volume"},
+        {ChannelIdRole, "channelId"},     {SoundIdRole, "soundId"},     {LabelRole, "label"},
+        {IconNameRole, "iconName"},       {IconStyleRole, "iconStyle"}, {VolumeRole, "volume"},
+        {ChannelNameRole, "channelName"},
     };
 }
 
@@ -79,7 +82,7 @@ void BoardModel::refresh() {
         rows_, source ? source->channels() : noChannels,
         [](const Row& row) -> const std::shared_ptr<Channel>& { return row.record; },
         [](const std::shared_ptr<Channel>& record) {
-            Row row{record, {}, {}, 0.0};
+            Row row{record, {}, {}, 0.0, {}, {}};
             takeSnapshot(row);
             return row;
         });
@@ -100,11 +103,33 @@ void BoardModel::refresh() {
 }
 
 void BoardModel::announceChangedRows() {
+    std::vector<QList<int>> changes(rows_.size());
     for (std::size_t i = 0; i < rows_.size(); ++i) {
-        const QList<int> roles = takeSnapshot(rows_[i]);
-        if (!roles.isEmpty()) {
+        changes[i] = takeSnapshot(rows_[i]);
+    }
+    nameRows(changes);
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        if (!changes[i].isEmpty()) {
             const QModelIndex changed = index(static_cast<int>(i));
-            emit dataChanged(changed, changed, roles);
+            emit dataChanged(changed, changed, changes[i]);
+        }
+    }
+}
+
+void BoardModel::nameRows(std::vector<QList<int>>& changes) {
+    QHash<QString, int> channelsPerLabel;
+    for (const Row& row : rows_) {
+        ++channelsPerLabel[row.label];
+    }
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        Row& row = rows_[i];
+        QString name = row.label;
+        if (channelsPerLabel.value(row.label) > 1) {
+            name += QStringLiteral(" (channel %1)").arg(i + 1);
+        }
+        if (name != row.name) {
+            row.name = std::move(name);
+            changes[i] << ChannelNameRole;
         }
     }
 }
@@ -118,6 +143,7 @@ QList<int> BoardModel::takeSnapshot(Row& row) {
     }
     if (row.soundId != channel.soundId) {
         row.soundId = channel.soundId;
+        row.label = toQString(SoundPreset::byId(row.soundId.toStdString()).label);
         roles << SoundIdRole << LabelRole << IconNameRole << IconStyleRole;
     }
     if (row.volume != channel.volume) {

@@ -32,6 +32,9 @@ class BoardModel : public ControllerListModel {
         IconNameRole,
         IconStyleRole,
         VolumeRole,
+        // What a screen reader calls the channel: its sound's label, with the channel's place
+        // on the board when another channel has the same label.
+        ChannelNameRole,
     };
     Q_ENUM(Role)
 
@@ -67,11 +70,15 @@ class BoardModel : public ControllerListModel {
         QString id;
         QString soundId;
         double volume = 0.0;
+        QString label;
+        QString name;
     };
 
     void announceChangedRows();
     // Copies the record's current fields into the row; gives the roles that changed.
     static QList<int> takeSnapshot(Row& row);
+    // Names every row afresh, adding ChannelNameRole to the changes of the renamed ones.
+    void nameRows(std::vector<QList<int>>& changes);
 
     std::vector<Row> rows_;
     bool ready_ = false;

@@ -5,7 +5,9 @@ set(SHEETS_QML_FILES
     SoundLibraryScreen.qml
     ModalBottomSheet.qml
     FilledSearchField.qml
-    M3Switch.qml
+    M3SwitchTrack.qml
+    SoundRowContent.qml
+    RowBackground.qml
     GlyphTextButton.qml
     SoundPickerRow.qml
     SoundSwitchRow.qml

@@ -221,12 +221,26 @@ class App:
         self.window_id = wait_for("the window to appear", appeared, timeout, interval=0.05)
         return self.window_id
 
+    def size(self):
+        """The window's size as (width, height)."""
+        width, height = xdotool(self.display, "getwindowgeometry", str(self.window_id))[-1].split("x")
+        return int(width), int(height)
+
     def resize(self, width, height):
         """Resizes the window the way a person drags its corner (there is no window manager)."""
         xdotool(self.display, "windowsize", str(self.window_id), str(width), str(height))
-        wait_for("the window to take its new size",
-                 lambda: xdotool(self.display, "getwindowgeometry", str(self.window_id))[-1]
-                 == f"{width}x{height}", 10.0)
+        wait_for("the window to take its new size", lambda: self.size() == (width, height), 10.0)
+
+    def x_property(self, name):
+        """A property of the window as xprop prints it (what window managers read)."""
+        result = subprocess.run(["xprop", "-id", str(self.window_id), name],
+                                env=dict(os.environ, DISPLAY=self.display), capture_output=True,
+                                text=True, timeout=10)
+        return result.stdout
+
+    def take_keyboard(self):
+        """Gives the window the keyboard focus, as clicking into it would."""
+        xdotool(self.display, "windowfocus", "--sync", str(self.window_id))
 
     def close(self, timeout=20.0):
         """Closes the window like a window manager does and waits for the program to end."""
@@ -397,6 +411,14 @@ class Ui:
 
         return wait_for(f"a control named {name!r}", found, timeout)
 
+    def actions(self, node):
+        """The names of the actions the control offers."""
+        try:
+            action = node.queryAction()
+        except NotImplementedError:
+            return []
+        return [action.getName(i) for i in range(action.nActions)]
+
     def act(self, node, *preferred):
         """Runs the first of the preferred actions that the control offers (else its first)."""
         action = node.queryAction()
@@ -414,6 +436,19 @@ class Ui:
 
     def checked(self, node):
         return node.getState().contains(self.pyatspi.STATE_CHECKED)
+
+    def enabled(self, node):
+        """Whether a screen reader is told the control can be used (enabled and sensitive)."""
+        state = node.getState()
+        return (state.contains(self.pyatspi.STATE_ENABLED)
+                and state.contains(self.pyatspi.STATE_SENSITIVE))
+
+    def focused(self):
+        """The control that has the keyboard focus, as a screen reader is told (or None). The
+        panes around it that hold the focus within them say they are focused too: the control
+        is the innermost, the last in tree order."""
+        nodes = [n for n in self.all() if n.getState().contains(self.pyatspi.STATE_FOCUSED)]
+        return nodes[-1] if nodes else None
 
     def value(self, node):
         return node.queryValue().currentValue

@@ -26,7 +26,13 @@ SEEDED_SOUNDS = ["wind", "ocean", "rain", "thunder", "fire", "forest", "birds"]
 SEEDED_LABELS = [LABEL[s] for s in SEEDED_SOUNDS]
 
 ADD = "Add channel"
-LIBRARY = "Sound library (enable / disable)"
+LIBRARY = "Open sound library"
+THEME_PREFIX = "Change theme: "
+SOUND_PREFIX = "Change sound: "
+VOLUME_PREFIX = "Volume: "
+REMOVE_PREFIX = "Remove channel: "
+# A channel whose sound another channel has too is named with its place on the board.
+PLACE_SUFFIX = re.compile(r" \(channel \d+\)$")
 PICKER_SEARCH = "Search\u2026"
 LIBRARY_SEARCH = "Search sounds\u2026"
 UUID4 = "[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}"
@@ -79,30 +85,33 @@ class Board:
     def labels(self):
         """The sound names on the strips, left to right (each strip's slider is named after
         its sound)."""
-        return [n.name[: -len(" volume")] for n in self.sliders()]
+        return [PLACE_SUFFIX.sub("", n.name[len(VOLUME_PREFIX):]) for n in self.sliders()]
 
     def wait_labels(self, expected, timeout=20.0):
         wait_equal(f"the strips {expected}", self.labels, expected, timeout,
                    shown="the board shows")
 
     # Strips scrolled out of the window are in the tree too, marked as not showing.
+    def _strip_controls(self, role, prefix):
+        return self._by_x([n for n in self.ui.all(role=role, showing_only=False)
+                           if n.name.startswith(prefix)])
+
     def sound_buttons(self):
-        return self._by_x(self.ui.all("Sound", "push button", showing_only=False))
+        return self._strip_controls("push button", SOUND_PREFIX)
 
     def remove_buttons(self):
-        return self._by_x(self.ui.all("Remove", "push button", showing_only=False))
+        return self._strip_controls("push button", REMOVE_PREFIX)
 
     def sliders(self):
-        return self._by_x([n for n in self.ui.all(role="slider", showing_only=False)
-                           if n.name.endswith(" volume")])
+        return self._strip_controls("slider", VOLUME_PREFIX)
 
     def theme_button(self):
-        found = [n for n in self.ui.all(role="push button") if n.name.startswith("Theme: ")]
+        found = [n for n in self.ui.all(role="push button") if n.name.startswith(THEME_PREFIX)]
         check(len(found) == 1, f"expected one theme action, found {[n.name for n in found]}")
         return found[0]
 
     def theme_name(self):
-        return self.theme_button().name[len("Theme: "):]
+        return self.theme_button().name[len(THEME_PREFIX):]
 
     def wait_theme(self, name, timeout=20.0):
         wait_for(f"the theme {name}", lambda: self.theme_name() == name, timeout)
@@ -134,19 +143,26 @@ class Board:
 
 class _Sheet:
     """What the picker sheet and the library page share: a search field over a list of rows
-    named after their sounds. (Their count lines are plain text that assistive technology is
-    not given, so the lists are read row by row.)"""
-
+    named after their sounds, and a count line above the list."""
 
     search_name = None
+    row_role = None
+    count_suffix = None
 
     def __init__(self, ui):
         self.ui = ui
         self.field = ui.one(self.search_name)
 
     def _row_nodes(self):
-        nodes = [n for n in self.ui.all(role="list item", showing_only=False) if n.name in LABELS]
+        nodes = [n for n in self.ui.all(role=self.row_role, showing_only=False)
+                 if n.name in LABELS]
         return sorted(nodes, key=lambda n: self.ui.centre(n)[1])
+
+    def count_line(self):
+        """The count line as a screen reader reads it."""
+        found = [n.name for n in self.ui.all(role="label") if n.name.endswith(self.count_suffix)]
+        check(len(found) == 1, f"expected one count line, found {found}")
+        return found[0]
 
     def rows(self):
         """Every row of the list, top to bottom (the enlarged window shows them all)."""
@@ -171,6 +187,8 @@ class _Sheet:
 
 class Picker(_Sheet):
     search_name = PICKER_SEARCH
+    row_role = "list item"
+    count_suffix = " available"
 
     def pick(self, label):
         row = self.find_row(label)
@@ -184,6 +202,9 @@ class Picker(_Sheet):
 
 class Library(_Sheet):
     search_name = LIBRARY_SEARCH
+    # Each row is one check box: the sound's name, on or off.
+    row_role = "check box"
+    count_suffix = " sounds \u00b7 disabled sounds stay off the board pickers"
 
     def switch(self, label):
         found = self.ui.all(label, "check box", showing_only=False)

@@ -9,4 +9,4 @@ def scenario(function):
 
 
 from scenarios import (board, search, restart, preferences, assets, media_controls,  # noqa: E402,F401
-                       renderer)
+                       renderer, desktop, installed)

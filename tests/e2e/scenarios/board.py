@@ -2,7 +2,7 @@
 
 from driver import Sandbox, check, rms, wait_for
 from mixer import (LABELS, SEEDED_LABELS, SEEDED_SOUNDS, THEMES, channel_text,
-                   parse_channel_text, start_board)
+                   open_board, parse_channel_text, start_board)
 from scenarios import scenario
 
 
@@ -21,7 +21,10 @@ def saved_after_pending(sandbox, board):
 @scenario
 def first_start(binary, keep):
     with Sandbox(binary, keep) as sandbox:
-        app, board = start_board(sandbox)
+        # At the size it opens at: enlarging the window would save its size.
+        app = sandbox.start()
+        app.wait_window()
+        board = open_board(app, enlarge=False)
         board.wait_labels(SEEDED_LABELS)
         check(board.theme_name() == "Walnut", f"first theme is {board.theme_name()}")
         values = [board.ui.value(s) for s in board.sliders()]
@@ -107,22 +110,25 @@ def board_edits(binary, keep):
 
 @scenario
 def remove_down_to_one(binary, keep):
-    """The last channel cannot be removed: its button does nothing, pressed through assistive
-    technology or clicked. (Qt 6.4 does not tell assistive technology that a Quick control is
-    disabled, so what is checked is that nothing happens.)"""
+    """The last channel cannot be removed: a screen reader is told its button is disabled and
+    offered nothing to do with it, and a click does nothing."""
     with Sandbox(binary, keep) as sandbox:
         app, board = start_board(sandbox)
         board.wait_labels(SEEDED_LABELS)
         for remaining in range(6, 0, -1):
+            check(all(board.ui.enabled(b) for b in board.remove_buttons()),
+                  f"a remove button is disabled with {remaining + 1} channels")
             board.remove(0)
             board.wait_labels(SEEDED_LABELS[7 - remaining:])
         last = board.remove_buttons()
         check(len(last) == 1, f"{len(last)} remove buttons for one channel")
+        wait_for("the only remove button to be disabled", lambda: not board.ui.enabled(last[0]))
+        check(board.ui.enabled(board.sound_buttons()[0]), "the sound button is disabled")
         wait_for("the board of one channel to be saved", lambda: sandbox.store.read()[
             "ondrel_channels_json"].count('"id"') == 1)
         parse_channel_text(sandbox.store.read()["ondrel_channels_json"], [("birds", "0.0")])
         before = sandbox.store.read()
-        board.ui.act(last[0], "Press")
+        check(board.ui.actions(last[0]) == [], "the disabled remove button offers actions")
         board.ui.click(last[0])
         after = saved_after_pending(sandbox, board)
         board.wait_labels(["Birdsong loop"])

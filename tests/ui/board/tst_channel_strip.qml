@@ -170,7 +170,7 @@ Item {
             fuzzyCompare(shown.board.channels()[0].volume, data.expected, 1e-9)
             fuzzyCompare(slider.value, data.expected, 1e-9)
             fuzzyCompare(accessibility.value(slider), data.expected, 1e-9)
-            compare(accessibility.name(slider), "Wind volume")
+            compare(accessibility.name(slider), "Volume: Wind")
         }
 
         function test_remove_button_data() {
@@ -188,7 +188,11 @@ Item {
             compare(button.enabled, data.enabled)
             compare(findChild(button, "buttonGlyph").color, data.colour)
             compare(button.tooltip, "Remove")
-            compare(accessibility.name(button), "Remove")
+            compare(accessibility.name(button), "Remove channel: Wind")
+            // A screen reader is told what the eye sees: dimmed is disabled.
+            compare(accessibility.states(button).includes("disabled"), !data.enabled)
+            compare(accessibility.role(button), "Button")
+            compare(accessibility.actions(button), data.enabled ? ["Press", "SetFocus"] : [])
             click(button)
             compare(shown.board.channels().length, data.channels.length - (data.enabled ? 1 : 0))
             compare(shown.board.calls("p1.dispose").length, data.enabled ? 1 : 0)
@@ -199,10 +203,54 @@ Item {
             const shown = showBoard([["wind", 0.5]])
             const button = findChild(strips(shown.home)[0], "removeButton")
             verify(!button.enabled)
+            verify(accessibility.states(button).includes("disabled"))
             shown.board.addChannel("rain")
             verify(button.enabled)
             verify(findChild(strips(shown.home)[1], "removeButton").enabled)
             compare(findChild(button, "buttonGlyph").color, "#8affffff")
+            compare(accessibility.states(button), ["focusable"])
+        }
+
+        // Each control says which channel it acts on; two channels of one sound are told
+        // apart by their place on the board. The tooltips stay as they are.
+        function test_accessible_names_data() {
+            return [
+                { tag: "different sounds", channels: ["wind", "rain"], names: ["Wind", "Rain"] },
+                { tag: "a sound twice", channels: ["wind", "rain", "wind"],
+                  names: ["Wind (channel 1)", "Rain", "Wind (channel 3)"] },
+                { tag: "an unknown sound shows as the first entry",
+                  channels: ["no_such_sound", "wind"],
+                  names: ["Wind (channel 1)", "Wind (channel 2)"] },
+            ]
+        }
+
+        function test_accessible_names(data) {
+            const shown = showBoard(data.channels.map(sound => [sound, 0.5]))
+            const found = strips(shown.home).map(strip => {
+                const sound = findChild(strip, "soundButton")
+                compare(sound.tooltip, "Sound")
+                compare(accessibility.description(sound), "Sound")
+                compare(findChild(strip, "removeButton").tooltip, "Remove")
+                const label = findChild(strip, "soundLabel")
+                compare(accessibility.role(label), "StaticText")
+                compare(accessibility.name(label), label.text)
+                return [accessibility.name(sound), accessibility.name(sliderOf(strip)),
+                        accessibility.name(findChild(strip, "removeButton"))]
+            })
+            compare(found, data.names.map(name => ["Change sound: " + name, "Volume: " + name,
+                                                   "Remove channel: " + name]))
+        }
+
+        function test_names_follow_the_board() {
+            const shown = showBoard([["wind", 0.5], ["rain", 0.5], ["wind", 0.5]])
+            const first = findChild(strips(shown.home)[0], "soundButton")
+            compare(accessibility.name(first), "Change sound: Wind (channel 1)")
+            shown.board.changeChannelSound(2, "fire")
+            compare(accessibility.name(first), "Change sound: Wind")
+            shown.board.changeChannelSound(1, "wind")
+            compare(accessibility.name(first), "Change sound: Wind (channel 1)")
+            compare(accessibility.name(findChild(strips(shown.home)[1], "soundButton")),
+                    "Change sound: Wind (channel 2)")
         }
 
         function test_buttons_answer_the_press_action() {
@@ -232,10 +280,10 @@ Item {
             const shown = showBoard([["wind", 0.5]])
             const wide = createTemporaryObject(stripComponent, scene, {
                 board: shown.home.board, channelId: "x", label: "A label far wider than a strip",
-                iconName: "air", iconStyle: "filled", volume: 0.5, height: 400
+                channelName: "A label far wider than a strip", iconName: "air", iconStyle: "filled", volume: 0.5, height: 400
             })
             const narrow = createTemporaryObject(stripComponent, scene, {
-                board: shown.home.board, channelId: "y", label: "Rain",
+                board: shown.home.board, channelId: "y", label: "Rain", channelName: "Rain",
                 iconName: "air", iconStyle: "filled", volume: 0.5, height: 400
             })
             const wideLabel = findChild(wide, "soundLabel")

@@ -20,6 +20,9 @@ Item {
             height: scene.height
         }
     }
+    AccessibilityProbe {
+        id: accessibility
+    }
 
     TestCase {
         id: testCase
@@ -115,10 +118,22 @@ Item {
             // Left to right, all enabled, each named for assistive technologies.
             verify(actions[0].mapToItem(home, 0, 0).x < actions[1].mapToItem(home, 0, 0).x)
             verify(actions[1].mapToItem(home, 0, 0).x < actions[2].mapToItem(home, 0, 0).x)
-            for (const action of actions) {
+            for (const action of actions)
                 verify(action.enabled)
-                compare(action.Accessible.name, action.tooltip)
-            }
+            // Named for what they act on; the tooltip is the description.
+            compare(actions.map(a => accessibility.name(a)),
+                    ["Change theme: Walnut", "Open sound library", "Add channel"])
+            compare(actions.map(a => accessibility.description(a)),
+                    ["Theme: Walnut", "Sound library (enable / disable)", ""])
+            compare(accessibility.role(findChild(home, "appBarTitle")), "Heading")
+            compare(accessibility.name(findChild(home, "appBarTitle")), "Velkin Mixer")
+            const nameLine = findChild(home, "themeNameLine")
+            compare(accessibility.role(nameLine), "StaticText")
+            compare(accessibility.name(nameLine), "Walnut")
+            clickButton(actions[0])
+            tryCompare(nameLine, "text", "Oak")
+            compare(accessibility.name(nameLine), "Oak")
+            compare(accessibility.name(actions[0]), "Change theme: Oak")
         }
 
         function test_strips_follow_the_channel_order() {
@@ -209,6 +224,67 @@ Item {
             // Space presses the focused button: here, remove the second channel.
             keyClick(Qt.Key_Space)
             compare(board.channels().length, 1)
+        }
+
+        function test_enter_and_return_press_the_focused_button_data() {
+            return [{ tag: "Return", key: Qt.Key_Return }, { tag: "Enter", key: Qt.Key_Enter }]
+        }
+
+        function test_enter_and_return_press_the_focused_button(data) {
+            const board = startBoard({})
+            const home = showHome(board)
+            findChild(home, "themeAction").forceActiveFocus(Qt.TabFocusReason)
+            keyClick(data.key)
+            tryCompare(findChild(home, "themeNameLine"), "text", "Oak")
+        }
+
+        // The keyboard reaches strips scrolled out of view: the row scrolls to the focus.
+        function test_focus_scrolls_the_strip_into_view_data() {
+            return [
+                { tag: "the last strip", strip: 11 },
+                { tag: "back to the first", strip: 0 },
+            ]
+        }
+
+        function test_focus_scrolls_the_strip_into_view(data) {
+            const many = []
+            for (let i = 0; i < 12; ++i)
+                many.push("wind")
+            const home = showHome(startBoard({ ondrel_channels_json: BoardScene.channelsJson(many) }))
+            const row = findChild(home, "stripRow")
+            row.contentX = data.strip === 0 ? row.contentWidth - row.width : 0
+            const slider = findChild(strips(home)[data.strip], "volumeSlider")
+            slider.forceActiveFocus(Qt.TabFocusReason)
+            const left = slider.mapToItem(row, 0, 0).x
+            verify(left >= 0 && left + slider.width <= row.width,
+                   "the focused slider is at " + left + " in a row " + row.width + " wide")
+        }
+
+        // The focus ring marks the control the keyboard is on, not one just clicked.
+        function test_focus_ring_data() {
+            return [
+                { tag: "icon button by Tab", name: "addAction", reason: Qt.TabFocusReason,
+                  ring: true },
+                { tag: "icon button by Shift+Tab", name: "addAction",
+                  reason: Qt.BacktabFocusReason, ring: true },
+                { tag: "icon button by a click", name: "addAction", reason: Qt.MouseFocusReason,
+                  ring: false },
+                { tag: "slider by Tab", name: "volumeSlider", reason: Qt.TabFocusReason,
+                  ring: true },
+                { tag: "slider by a click", name: "volumeSlider", reason: Qt.MouseFocusReason,
+                  ring: false },
+            ]
+        }
+
+        function test_focus_ring(data) {
+            const home = showHome(startBoard({}))
+            const control = findChild(home, data.name)
+            const ring = findChild(control, "focusRing")
+            verify(!ring.visible)
+            control.forceActiveFocus(data.reason)
+            compare(ring.visible, data.ring)
+            compare(ring.border.width, 3)
+            compare(ring.border.color, Theme.secondary)
         }
 
         function test_loading_view_while_not_ready() {

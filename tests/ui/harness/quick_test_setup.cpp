@@ -1,5 +1,6 @@
 #include "quick_test_setup.h"
 
+#include "icon_button_accessibility.h"
 #include "test_board.h"
 
 #include <QQmlEngine>
@@ -9,6 +10,7 @@ namespace velkin {
 
 void QuickTestSetup::applicationAvailable() {
     QQuickStyle::setStyle(QStringLiteral("Basic"));
+    installIconButtonAccessibility();
 }
 
 void QuickTestSetup::qmlEngineAvailable(QQmlEngine* engine) {

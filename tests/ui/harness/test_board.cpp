@@ -63,6 +63,11 @@ void TestBoard::cycleTheme() {
     run(controller_->cycleTheme());
 }
 
+void TestBoard::changeChannelSound(int index, const QString& soundId) {
+    const QString id = controller_->channels().at(static_cast<std::size_t>(index))->id;
+    run(controller_->changeChannelSound(id, soundId));
+}
+
 void TestBoard::destroyController() {
     if (controller_) {
         controller_->dispose();

@@ -42,6 +42,8 @@ class TestBoard : public QObject {
     // Waits for an operation, as a view never would; for setting a scene up.
     Q_INVOKABLE void addChannel(const QString& soundId);
     Q_INVOKABLE void cycleTheme();
+    // Gives the channel at `index` in board order another sound.
+    Q_INVOKABLE void changeChannelSound(int index, const QString& soundId);
     // Ends the controller's life as the shell does (dispose, then destruction).
     Q_INVOKABLE void destroyController();
 

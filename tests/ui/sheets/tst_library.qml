@@ -147,23 +147,40 @@ Item {
             return [
                 { tag: "click on the switch" },
                 { tag: "tap on the row" },
-                { tag: "checked flipped alone, as the toggle action does" },
+                { tag: "checked flipped alone" },
+                { tag: "toggle action of the row" },
                 { tag: "press action of the row" },
-                { tag: "press action of the switch" },
+                { tag: "Space on the focused row" },
+                { tag: "Return on the focused row" },
             ];
         }
 
+        // Focuses the list from the keyboard and walks it to the sound's row.
+        function focusRow(soundId) {
+            const list = part("soundList");
+            list.forceActiveFocus(Qt.TabFocusReason);
+            list.currentIndex = listedIds().indexOf(soundId);
+            verify(rowFor(soundId).activeFocus, soundId + "'s row has no focus");
+        }
+
         function flip(soundId, way) {
-            if (way === "click on the switch")
+            if (way === "click on the switch") {
                 mouseClick(switchOf(soundId));
-            else if (way === "tap on the row")
+            } else if (way === "tap on the row") {
                 mouseClick(rowFor(soundId), 40, rowFor(soundId).height / 2);
-            else if (way === "press action of the row")
+            } else if (way === "toggle action of the row") {
+                verify(probe.act(rowFor(soundId), "Toggle"));
+            } else if (way === "press action of the row") {
                 verify(probe.press(rowFor(soundId)));
-            else if (way === "press action of the switch")
-                verify(probe.press(switchOf(soundId)));
-            else
-                switchOf(soundId).checked = !switchOf(soundId).checked;
+            } else if (way === "Space on the focused row") {
+                focusRow(soundId);
+                keyClick(Qt.Key_Space);
+            } else if (way === "Return on the focused row") {
+                focusRow(soundId);
+                keyClick(Qt.Key_Return);
+            } else {
+                rowFor(soundId).checked = !rowFor(soundId).checked;
+            }
         }
 
         function test_flip(data) {
@@ -184,14 +201,56 @@ Item {
         }
 
         function test_accessible_names() {
-            openLibrary();
-            compare(probe.name(rowFor("steam")), "Steam");
-            compare(probe.name(switchOf("steam")), "Steam");
+            openLibrary(["steam"]);
+            // Each sound is one check box, named after it, its file as its description.
+            const row = rowFor("steam");
+            compare(probe.name(row), "Steam");
+            compare(probe.role(row), "CheckBox");
+            compare(probe.description(row), "steam.ogg");
+            verify(!probe.states(row).includes("checked"), "steam shows on");
+            verify(probe.states(rowFor("fire")).includes("checked"), "fire shows off");
+            verify(!probe.exposed(switchOf("steam")), "the switch is a second control");
+            compare(probe.actions(row).includes("Toggle"), true);
+            compare(probe.role(part("countLine")), "StaticText");
+            compare(probe.name(part("countLine")), "21" + countSuffix);
+            type("zzz");
+            compare(probe.name(part("countLine")), "0" + countSuffix);
             compare(probe.name(part("searchField")), "Search sounds\u2026");
             compare(probe.name(part("enableAllButton")), "Enable all");
             compare(probe.name(part("backButton")), "Back");
             verify(probe.press(part("enableAllButton")));
             tryVerify(() => disabledWrites().length === 21, 5000);
+        }
+
+        // Tab: the search, "Enable all", then the list as one stop, whose arrows walk the
+        // rows (scrolling to the ones out of view); the focused row wears the focus ring.
+        function test_keyboard_walks_the_page() {
+            openLibrary();
+            verify(part("searchField").activeFocus);
+            keyClick(Qt.Key_Tab);
+            verify(part("enableAllButton").activeFocus, "Tab leads to Enable all");
+            verify(findChild(part("enableAllButton"), "focusRing").visible);
+            keyClick(Qt.Key_Tab);
+            const list = part("soundList");
+            verify(rowAt(0).activeFocus, "Tab leads to the first row");
+            verify(findChild(rowAt(0), "focusRing").visible);
+            for (let i = 1; i < catalogIds.length; ++i)
+                keyClick(Qt.Key_Down);
+            const last = list.itemAtIndex(catalogIds.length - 1);
+            verify(last && last.activeFocus, "the arrows reach the last row");
+            const top = last.mapToItem(list, 0, 0).y;
+            verify(top >= 0 && top + last.height <= list.height + 0.5, "the last row is in view");
+            verify(!findChild(rowAt(0), "focusRing").visible);
+            keyClick(Qt.Key_Tab, Qt.ShiftModifier);
+            verify(part("enableAllButton").activeFocus, "Shift+Tab leaves the list");
+        }
+
+        function test_escape_goes_back_to_the_board() {
+            openLibrary();
+            verify(part("searchField").activeFocus);
+            type("rain");
+            keyClick(Qt.Key_Escape);
+            tryCompare(stack, "depth", 1);
         }
 
         // The switch shows what the controller announces, also for a change made elsewhere.

@@ -190,6 +190,47 @@ TestCase {
         compare(board.calls("store.writeText(ondrel_channels_json").length, 1);
     }
 
+    // What a screen reader reads: the title, the count line, the rows (the file name as
+    // their description) and, when nothing matches, the empty-list text, word for word.
+    function test_texts_for_a_screen_reader() {
+        startBoard();
+        openSheet();
+        compare(probe.role(part("title")), "Heading");
+        compare(probe.name(part("title")), "Add sound");
+        compare(probe.role(part("countLine")), "StaticText");
+        compare(probe.name(part("countLine")), "21 available");
+        compare(probe.role(rowFor("rain")), "ListItem");
+        compare(probe.description(rowFor("rain")), "rain.ogg");
+        type("ogg");
+        compare(probe.name(part("countLine")), "0 available");
+        compare(probe.role(part("emptyText")), "StaticText");
+        compare(probe.name(part("emptyText")),
+                "No sounds match. Clear search or enable more in Sound library.");
+        verify(!probe.states(part("emptyText")).includes("invisible"));
+    }
+
+    // From the search field Tab goes to the list, the arrows walk it and Return picks.
+    function test_pick_with_the_keyboard_data() {
+        return [{ tag: "Return", key: Qt.Key_Return }, { tag: "Space", key: Qt.Key_Space }];
+    }
+
+    function test_pick_with_the_keyboard(data) {
+        startBoard();
+        const before = channelSounds();
+        openSheet();
+        verify(part("searchField").activeFocus);
+        type("rain");
+        keyClick(Qt.Key_Tab);
+        verify(rowFor("rain").activeFocus, "Tab leads to the first row");
+        verify(findChild(rowFor("rain"), "focusRing").visible);
+        keyClick(Qt.Key_Down);
+        keyClick(Qt.Key_Down);
+        verify(rowFor("rain_medium").activeFocus, "the arrows walk the rows");
+        keyClick(data.key);
+        closedSpy.wait();
+        compare(channelSounds(), before.concat(["rain_medium"]));
+    }
+
     // Assistive technology finds a row by its label and picks with the press action.
     function test_pick_through_accessibility() {
         startBoard();
