@@ -2,7 +2,7 @@
 BUILD_DIR := build
 BUILD_TYPE ?= RelWithDebInfo
 
-.PHONY: all setup configure build run test bench screenshots soundcheck clean
+.PHONY: all setup configure build run test bench fuzz screenshots soundcheck clean
 
 all: build
 
@@ -26,6 +26,11 @@ test: build
 # BASELINE=<another velkin-mixer> gives the program's figures for it as well.
 bench: build
 	@VELKIN_BENCH_BASELINE=$(BASELINE) bash bench/run-all.sh $(BUILD_DIR)
+
+# Ten minutes for each fuzz target (the short runs are part of `make test`).
+FUZZ_SECONDS ?= 600
+fuzz: build
+	@bash tests/fuzz/run.sh $(BUILD_DIR)/fuzz $(FUZZ_SECONDS)
 
 screenshots: build
 	@bash tools/screenshots.sh $(BUILD_DIR)

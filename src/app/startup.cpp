@@ -4,6 +4,7 @@
 #include "failure.h"
 #include "media_controls.h"
 #include "ondrel_controller.h"
+#include "program_end.h"
 #include "real_platform.h"
 #include "scene_graph_choice.h"
 #include "theme.h"
@@ -63,6 +64,10 @@ int runProgram(int argc, char* argv[]) {
     if (!finishes("init", controller.init())) {
         return 1;
     }
+
+    // From here on, closing the window and the termination signals end the program cleanly.
+    // (Until then a signal ends it at once, which loses nothing: nothing has changed yet.)
+    ProgramEnd end;
 
     // Declared after the controller, so it goes first: tearing down the shell disposes the
     // controller while it still exists.

@@ -1,6 +1,7 @@
 #include "saved_settings.h"
 
 #include "json_text.h"
+#include "strict_json.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -39,8 +40,11 @@ bool codeUnitLess(const QString& a, const QString& b) {
 }
 
 QJsonArray parseArray(const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    if (!isStrictJson(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size()))))
+        throw SavedTextError("not JSON");
     QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(utf8, &error);
     if (error.error != QJsonParseError::NoError)
         throw SavedTextError("not JSON: " + error.errorString().toStdString());
     if (!document.isArray())

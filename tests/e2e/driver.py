@@ -239,6 +239,17 @@ class App:
         finally:
             self._stderr.close()
 
+    def end_by(self, signal_number, timeout=20.0):
+        """Sends the program a signal (as a logout or a terminal does) and waits for it to end."""
+        self.process.send_signal(signal_number)
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"the program did not end within {timeout:.0f} s of "
+                          f"{signal.Signals(signal_number).name}")
+        finally:
+            self._stderr.close()
+
     def kill(self):
         if self.running():
             self.process.send_signal(signal.SIGKILL)
@@ -528,6 +539,10 @@ def run_scenarios(binary, names, keep=False, timeout=240, workers=1):
             print(f"{'PASS' if passed else 'FAIL'} {name} ({seconds:.1f} s)", flush=True)
             if output.strip() and (not passed or keep):
                 print(output, flush=True)
+            elif passed:  # what a passing scenario measured
+                for line in output.splitlines():
+                    if line.startswith("figure: "):
+                        print(line, flush=True)
             if not passed:
                 failed.append(name)
     return failed

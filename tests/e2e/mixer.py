@@ -172,10 +172,13 @@ class _Sheet:
 class Picker(_Sheet):
     search_name = PICKER_SEARCH
 
-    def pick(self, label):
+    def pick(self, label, wait=True):
+        """Picks a sound; with wait=False returns as soon as the pick is made, while the
+        sheet closes and the operation it starts is still running."""
         row = self.find_row(label)
         self.ui.act(row, "Press")
-        self.wait_closed("picker")
+        if wait:
+            self.wait_closed("picker")
 
     def dismiss(self):
         self.ui.key("Escape")

@@ -146,8 +146,37 @@ INSTANTIATE_TEST_SUITE_P(
                     CorruptCase{"InvalidUtf8", "{\"k\":\"\xff\xfe\"}"},
                     CorruptCase{"TooDeep", QByteArray(2000, '[') + QByteArray(2000, ']')},
                     CorruptCase{"Infinity", "{\"k\":1e999}"},
-                    CorruptCase{"Huge", "{\"k\":\"" + QByteArray(17 * 1024 * 1024, 'x') + "\"}"}),
+                    // Not strict JSON, though a lenient reader would make something of it.
+                    CorruptCase{"InvalidEscape", R"({"k":"a\qb"})"},
+                    CorruptCase{"RawControlCharacter", "{\"k\":\"a\tb\"}"},
+                    CorruptCase{"OverlongUtf8", "{\"k\":\"\xc0\xaf\"}"},
+                    CorruptCase{"EncodedSurrogate", "{\"k\":\"\xed\xa0\x80\"}"},
+                    CorruptCase{"BeyondUnicode", "{\"k\":\"\xf4\x90\x80\x80\"}"},
+                    CorruptCase{"CutUtf8", "{\"k\":\"\xe2\x82\"}"},
+                    CorruptCase{"ByteOrderMark", "\xef\xbb\xbf{\"k\":1}"},
+                    CorruptCase{"LeadingZero", R"({"k":01})"},
+                    CorruptCase{"TrailingComma", R"({"k":1,})"},
+                    CorruptCase{"NonJsonSpace", "{\"k\":1\f}"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// What the grammar allows is read as it is, however the file was written or how large.
+TEST(FileStore, ReadsEveryFormStrictJsonAllows) {
+    StoreFolder folder;
+    folder.put(" {\r\n\t\"a\" : \"\\u0041\\/\\\"\\\\\\b\\f\\n\\r\\t\xf0\x9f\x8c\xa7\xc3\xa9\" ,"
+               "\"k\":-0.5E+1, \"t\":[true,false,null,{}]} ");
+    auto store = folder.open();
+    EXPECT_EQ(store->readText("a"), QString::fromUtf8("A/\"\\\b\f\n\r\t\xf0\x9f\x8c\xa7\xc3\xa9"));
+    EXPECT_EQ(store->readInt("k"), -5);
+    EXPECT_EQ(folder.neighbours(), QStringList{"preferences.json"}) << "nothing moved aside";
+}
+
+TEST(FileStore, AFileOfAnySizeThatParsesIsRead) {
+    StoreFolder folder;
+    const QString large(17 * 1024 * 1024, u'x');
+    waitForTask(folder.open()->writeText("k", large));
+    EXPECT_EQ(folder.open()->readText("k"), large);
+    EXPECT_EQ(folder.neighbours(), QStringList{"preferences.json"}) << "nothing moved aside";
+}
 
 TEST(CorruptFile, TwoInTheSameSecondAreBothKept) {
     StoreFolder folder;

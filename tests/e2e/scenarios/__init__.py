@@ -8,5 +8,5 @@ def scenario(function):
     return function
 
 
-from scenarios import (board, search, restart, preferences, assets, media_controls,  # noqa: E402,F401
-                       renderer)
+from scenarios import (assets, board, ending, media_controls, preferences,  # noqa: E402,F401
+                       renderer, restart, search)

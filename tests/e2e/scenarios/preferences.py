@@ -7,6 +7,7 @@ import datetime
 import json
 import os
 import re
+import time
 from dataclasses import dataclass, field
 
 from driver import Failure, Sandbox, check, rms, run_scenarios, wait_for
@@ -213,8 +214,17 @@ def bad_preferences(binary, keep):
 
 @scenario
 def large_boards(binary, keep):
-    """Saved boards of 65 and of 5,000 channels start like any other (slowly: each player is
-    set up before the next)."""
-    for count in (65, 5000):
-        run_case(Case(f"board_{count}_channels", store(**{CHANNELS: board_of(count)}),
-                      labels=None, window_timeout=180.0), binary, keep)
+    """Saved boards of 65 and of 10,000 channels start like any other (slowly: each player is
+    set up before the next), and keep every channel."""
+    for count in (65, 10000):
+        content = store(**{CHANNELS: board_of(count)})
+        with Sandbox(binary, keep) as sandbox:
+            sandbox.store.write_raw(content)
+            app = sandbox.start()
+            app.wait_window(300.0)
+            seconds = time.monotonic() - app.started_at
+            print(f"figure: a board of {count} channels: window {seconds:.1f} s after start",
+                  flush=True)
+            check(not app.stderr(), f"starting reported: {app.stderr()}")
+            check(app.close() == 0, "the program did not end cleanly")
+            check(sandbox.store.read_raw() == content, "starting and ending changed the board")

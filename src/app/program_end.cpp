@@ -1,0 +1,105 @@
+#include "program_end.h"
+
+#include "operations_in_flight.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QWindow>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+namespace velkin {
+
+namespace {
+
+// Runs on its own thread while everything else is being torn down, so it touches nothing
+// but write() and _exit().
+void armWatchdog(std::chrono::milliseconds after) {
+    std::thread([after] {
+        std::this_thread::sleep_for(after);
+        static constexpr char message[] =
+            "velkin-mixer: the program did not finish ending in time; stopping it now\n";
+        [[maybe_unused]] const ssize_t written =
+            ::write(STDERR_FILENO, message, sizeof message - 1);
+        ::_exit(1);
+    }).detach();
+}
+
+std::string joined(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names)
+        text += (text.empty() ? "" : ", ") + name;
+    return text;
+}
+
+} // namespace
+
+ProgramEnd::ProgramEnd(std::chrono::milliseconds patience, std::chrono::milliseconds grace,
+                       QObject* parent)
+    : QObject(parent), patience_(patience), grace_(grace) {
+    connect(&signals_, &TerminationSignals::received, this,
+            [this](int signalNumber) { begin(QString::fromLatin1(signalName(signalNumber))); });
+    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        // Closing the window must not end the loop behind our back.
+        gui->setQuitOnLastWindowClosed(false);
+        connect(gui, &QGuiApplication::lastWindowClosed, this,
+                [this] { begin(QStringLiteral("the window was closed")); });
+    }
+    // Queued: the operation that just finished may still be on its way out.
+    connect(&OperationsInFlight::instance(), &OperationsInFlight::drained, this,
+            &ProgramEnd::quitWhenIdle, Qt::QueuedConnection);
+    deadline_.setSingleShot(true);
+    deadline_.setTimerType(Qt::PreciseTimer);
+    connect(&deadline_, &QTimer::timeout, this, &ProgramEnd::giveUp);
+}
+
+void ProgramEnd::begin(const QString& reason) {
+    if (ending_)
+        return;
+    ending_ = true;
+    armWatchdog(patience_ + grace_);
+    stopInput();
+    emit ending(reason);
+    deadline_.start(patience_);
+    // Not at once: whatever handles the same event (a closing window) may still start an
+    // operation, and it is let finish too.
+    QMetaObject::invokeMethod(this, &ProgramEnd::quitWhenIdle, Qt::QueuedConnection);
+}
+
+void ProgramEnd::stopInput() {
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr)
+        return;
+    for (QWindow* window : QGuiApplication::topLevelWindows())
+        window->hide();
+}
+
+void ProgramEnd::quitWhenIdle() {
+    if (ending_ && OperationsInFlight::instance().empty())
+        quit(0);
+}
+
+void ProgramEnd::giveUp() {
+    if (OperationsInFlight::instance().empty()) {
+        quit(0); // the last one finished just now
+        return;
+    }
+    const std::string names = joined(OperationsInFlight::instance().names());
+    std::fprintf(stderr,
+                 "velkin-mixer: gave up waiting for operations still running after %lld ms: %s; "
+                 "their changes may not be saved\n",
+                 static_cast<long long>(patience_.count()), names.c_str());
+    std::fflush(stderr);
+    quit(1);
+}
+
+void ProgramEnd::quit(int status) {
+    if (quitting_)
+        return;
+    quitting_ = true;
+    deadline_.stop();
+    QCoreApplication::exit(status);
+}
+
+} // namespace velkin
