@@ -6,7 +6,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QJsonParseError>
 #include <algorithm>
 
 namespace velkin {
@@ -40,16 +39,12 @@ bool codeUnitLess(const QString& a, const QString& b) {
 }
 
 QJsonArray parseArray(const QString& text) {
-    const QByteArray utf8 = text.toUtf8();
-    if (!isStrictJson(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size()))))
+    const std::optional<QJsonDocument> document = readStrictJson(text.toUtf8());
+    if (!document)
         throw SavedTextError("not JSON");
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(utf8, &error);
-    if (error.error != QJsonParseError::NoError)
-        throw SavedTextError("not JSON: " + error.errorString().toStdString());
-    if (!document.isArray())
+    if (!document->isArray())
         throw SavedTextError("not a JSON array");
-    return document.array();
+    return document->array();
 }
 
 std::shared_ptr<Channel> channelFrom(const QJsonValue& element) {

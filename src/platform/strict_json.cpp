@@ -1,5 +1,6 @@
 #include "strict_json.h"
 
+#include <QJsonParseError>
 #include <vector>
 
 namespace velkin {
@@ -225,6 +226,19 @@ class Grammar {
 
 bool isStrictJson(std::string_view text) {
     return Grammar(text).wholeText();
+}
+
+std::optional<QJsonDocument> readStrictJson(QByteArray text) {
+    if (!isStrictJson(std::string_view(text.constData(), static_cast<std::size_t>(text.size()))))
+        return std::nullopt;
+    // Strict JSON has U+FEFF only inside strings, where its escape means the same; in valid
+    // UTF-8 these three bytes are always that character.
+    text.replace("\xEF\xBB\xBF", "\\ufeff");
+    QJsonParseError error{};
+    QJsonDocument document = QJsonDocument::fromJson(text, &error);
+    if (error.error != QJsonParseError::NoError)
+        return std::nullopt;
+    return document;
 }
 
 } // namespace velkin

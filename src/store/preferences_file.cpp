@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QJsonParseError>
 #include <QSaveFile>
 #include <fcntl.h>
 #include <unistd.h>
@@ -56,14 +55,10 @@ QString defaultPreferencesPath() {
 }
 
 std::optional<QJsonObject> parsePreferences(const QByteArray& content) {
-    if (!isStrictJson(
-            std::string_view(content.constData(), static_cast<std::size_t>(content.size()))))
+    const std::optional<QJsonDocument> document = readStrictJson(content);
+    if (!document || !document->isObject())
         return std::nullopt;
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(content, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    return document.object();
+    return document->object();
 }
 
 QJsonObject loadPreferencesFile(const QString& path) {

@@ -203,6 +203,14 @@ INSTANTIATE_TEST_SUITE_P(
             {},
             0,
             false},
+        // Qt's reader would drop a U+FEFF that begins a string, as if it were a BOM.
+        RestoreCase{"ByteOrderMarkCharacterBeginsAString",
+                    {{channelsKey, QString(R"([{"id":")") + QChar(0xfeff) +
+                                       R"(A","soundId":"wind","volume":0.5}])"}},
+                    std::vector<Channel>{{QChar(0xfeff) + QString("A"), "wind", 0.5}},
+                    {},
+                    0,
+                    false},
         RestoreCase{"ThemeKeptUnranged", {{themeIndexKey, qint64(9)}}, std::nullopt, {}, 9, false},
         RestoreCase{"NegativeTheme", {{themeIndexKey, qint64(-5)}}, std::nullopt, {}, -5, false},
         RestoreCase{"SwitchedOffInOrderOnce",

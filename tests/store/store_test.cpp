@@ -65,7 +65,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(QString(), QString("[]"), QString(R"([{"id":"a\"b","volume":0.35}])"),
                     QString("\\ \" \n \t ") + QChar(0) + QChar(0x1f),
                     QString::fromUtf8("caf\xc3\xa9 \xf0\x9f\x8c\xa7"), QString(QChar(0xd800)),
-                    QString(QChar(0xdfff)) + QChar(0xd800), QString(100000, u'x')));
+                    QString(QChar(0xdfff)) + QChar(0xd800), QString(100000, u'x'),
+                    // Qt's reader drops a U+FEFF that begins a string as if it were a BOM.
+                    QString(QChar(0xfeff)) + "x"));
 
 struct KindCase {
     const char* name;
@@ -105,11 +107,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FileStore, KeepsKeysItDoesNotKnow) {
     StoreFolder folder;
-    folder.put(R"({"other":[1,{"x":true}],"k":1})");
+    folder.put("{\"other\":[1,{\"x\":true}],\"k\":1,\"\xef\xbb\xbf"
+               "b\":2}");
     waitForTask(folder.open()->writeInt("k", 2));
     const QJsonObject onDisk = QJsonDocument::fromJson(folder.content()).object();
     EXPECT_EQ(onDisk.value("other").toArray().size(), 2);
     EXPECT_EQ(onDisk.value("k").toInteger(), 2);
+    EXPECT_EQ(onDisk.value(QChar(0xfeff) + QString("b")).toInteger(), 2) << "as it was named";
 }
 
 struct CorruptCase {
