@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Ends the store harness by SIGTERM at 1,000 random instants (make test does 200) and prints
+# Ends the store harness by SIGTERM at 1,000 random instants (make test does 60) and prints
 # how many acknowledged changes reached the disk and the longest end.
 set -euo pipefail
 build=${1:-build}

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QWindow>
+#include <atomic>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -14,15 +15,29 @@ namespace velkin {
 
 namespace {
 
+// The status the event loop was told to quit with; -1 until then. Read by the watchdog.
+std::atomic<int> quitStatus{-1};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+void say(const char* message, std::size_t length) {
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, message, length);
+}
+
 // Runs on its own thread while everything else is being torn down, so it touches nothing
-// but write() and _exit().
+// but an atomic, write() and _exit(). Once every change is saved, only the tear-down is
+// left (a huge board's window takes a while to destroy): that is not a failure.
 void armWatchdog(std::chrono::milliseconds after) {
     std::thread([after] {
         std::this_thread::sleep_for(after);
+        if (quitStatus.load() == 0) {
+            static constexpr char message[] = "velkin-mixer: every change is saved; tearing "
+                                              "down took too long, stopping it now\n";
+            say(message, sizeof message - 1);
+            ::_exit(0);
+        }
         static constexpr char message[] =
             "velkin-mixer: the program did not finish ending in time; stopping it now\n";
-        [[maybe_unused]] const ssize_t written =
-            ::write(STDERR_FILENO, message, sizeof message - 1);
+        say(message, sizeof message - 1);
         ::_exit(1);
     }).detach();
 }
@@ -99,6 +114,7 @@ void ProgramEnd::quit(int status) {
         return;
     quitting_ = true;
     deadline_.stop();
+    quitStatus.store(status);
     QCoreApplication::exit(status);
 }
 

@@ -17,7 +17,8 @@ namespace velkin {
 //
 // Bounded: operations still running after `patience` are given up, named on standard
 // error, and the loop quits with status 1. Should the tear-down after the loop hang too (a
-// disk that never answers), a watchdog ends the process `grace` later.
+// disk that never answers) or take long (the window of a huge board), a watchdog ends the
+// process `grace` later, with the status the loop quit with.
 class ProgramEnd : public QObject {
     Q_OBJECT
 

@@ -5,14 +5,15 @@
 //     operation's save can begin it prints "STARTED <state>"; once the operation has finished
 //     saving it prints "SAVED <state>". The crash test compares the file left behind with them.
 //
-//   store_crash_harness --end[=stalled-player|=stalled-disk] SEED
+//   store_crash_harness --end[=stalled-player|=stalled-disk|=slow-teardown] SEED
 //     Ends the way the program does (SIGTERM, SIGINT, SIGHUP). Operations start every
 //     millisecond, several in flight at once, as a person's input would start them; after
 //     each it prints "ACK <state>", the state that now holds every change acknowledged so
 //     far. Player steps answer a millisecond or so later. Once the end begins, no more
 //     operations start; at the end it prints "END <state>". With stalled-player one volume
 //     change never gets an answer from its player; with stalled-disk no file write ever
-//     finishes.
+//     finishes; with slow-teardown everything ends well but the tear-down after the event
+//     loop never does.
 //
 // "READY <state>" comes first in both modes, once the board is loaded. A state is the theme
 // index, the saved channel list text and the saved switched-off list text.
@@ -144,7 +145,7 @@ struct Harness {
     }
 }
 
-enum class Stall { None, Player, Disk };
+enum class Stall { None, Player, Disk, Teardown };
 
 // Like a person at the window: an operation now and then, never waiting for one to finish.
 void startSomething(std::mt19937& random, OndrelController& controller) {
@@ -207,9 +208,10 @@ int main(int argc, char** argv) {
     int seedArgument = 1;
     if (argc > 2 && std::strncmp(argv[1], "--end", 5) == 0) {
         const std::string mode = argv[1];
-        endMode = mode == "--end=stalled-player" ? Stall::Player
-                  : mode == "--end=stalled-disk" ? Stall::Disk
-                                                 : Stall::None;
+        endMode = mode == "--end=stalled-player"  ? Stall::Player
+                  : mode == "--end=stalled-disk"  ? Stall::Disk
+                  : mode == "--end=slow-teardown" ? Stall::Teardown
+                                                  : Stall::None;
         seedArgument = 2;
     }
     std::mt19937 random(argc > seedArgument ? std::stoul(argv[seedArgument])
@@ -224,6 +226,8 @@ int main(int argc, char** argv) {
     ProgramEnd end;
     printLine("READY", stateOf(harness.controller));
     const int status = runUntilEnded(harness, random, *endMode, end);
+    if (*endMode == Stall::Teardown)
+        std::this_thread::sleep_for(std::chrono::hours(1));
     // As the shell does when it is torn down.
     harness.controller.dispose();
     return status;

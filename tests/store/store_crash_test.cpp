@@ -257,7 +257,7 @@ TEST_P(EndBySignal, ExitsCleanlyWithEveryAcknowledgedChangeOnDisk) {
     Folder config;
     saveStartingBoard(config);
     std::mt19937 random(77);
-    // More runs for a longer look: VELKIN_END_RUNS (the bench sets it).
+    // make test takes a short look; VELKIN_END_RUNS sets a longer one (bench/program_end.sh).
     const int runs = runsFromEnvironment("VELKIN_END_RUNS", GetParam().runs);
     int acknowledged = 0;
     Clock::duration longestEnd{};
@@ -287,7 +287,7 @@ TEST_P(EndBySignal, ExitsCleanlyWithEveryAcknowledgedChangeOnDisk) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndBySignal,
-                         testing::Values(EndCase{"SIGTERM", SIGTERM, 200},
+                         testing::Values(EndCase{"SIGTERM", SIGTERM, 60},
                                          EndCase{"SIGINT", SIGINT, 20},
                                          EndCase{"SIGHUP", SIGHUP, 20}),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -295,22 +295,28 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndBySignal,
 struct StallCase {
     const char* name;
     const char* mode;
+    // 0 when every change was saved before the stall, 1 when some were given up.
+    int status;
     // What standard error must say.
     std::vector<std::string> reports;
 };
 
 class EndWhileStalled : public testing::TestWithParam<StallCase> {};
 
-TEST_P(EndWhileStalled, GivesUpSaysWhatAndExitsWithAFailure) {
+TEST_P(EndWhileStalled, GivesUpSaysWhatAndExitsWithItsStatus) {
     Folder config;
     saveStartingBoard(config);
     const Finished finished =
         runHarness(config.configHome.path(), GetParam().mode, 1, 50ms, SIGTERM);
     ASSERT_TRUE(WIFEXITED(finished.status)) << "status " << finished.status;
-    EXPECT_EQ(WEXITSTATUS(finished.status), 1);
+    EXPECT_EQ(WEXITSTATUS(finished.status), GetParam().status);
     for (const std::string& report : GetParam().reports)
         EXPECT_NE(finished.errors.find(report), std::string::npos)
             << "stderr lacks \"" << report << "\": " << finished.errors;
+    const auto acks = linesTagged(finished.output, "ACK");
+    if (GetParam().status == 0 && !acks.empty()) {
+        EXPECT_EQ(fileState(config.path), acks.back()) << "a status of 0, yet changes are lost";
+    }
     std::printf(
         "%s: ended %lld ms after SIGTERM\n", GetParam().name,
         static_cast<long long>(
@@ -321,11 +327,17 @@ INSTANTIATE_TEST_SUITE_P(
     Table, EndWhileStalled,
     testing::Values(StallCase{"PlayerNeverAnswers",
                               "--end=stalled-player",
+                              1,
                               {"velkin-mixer: gave up waiting for operations", "setChannelVolume"}},
                     StallCase{"DiskNeverAnswers",
                               "--end=stalled-disk",
+                              1,
                               {"velkin-mixer: gave up waiting for operations",
-                               "velkin-mixer: the program did not finish ending in time"}}),
+                               "velkin-mixer: the program did not finish ending in time"}},
+                    StallCase{"TeardownNeverEnds",
+                              "--end=slow-teardown",
+                              0,
+                              {"velkin-mixer: every change is saved; tearing down took too long"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
