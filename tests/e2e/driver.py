@@ -188,6 +188,8 @@ class App:
             "QT_ACCESSIBILITY": "1",
         })
         env.update(extra_env or {})
+        if audio_driver is None:  # the program's own choice: a sound server if there is one
+            del env["SDL_AUDIODRIVER"], env["SDL_DISKAUDIOFILE"]
         self._stderr = open(self.stderr_path, "wb")
         self.started_at = time.monotonic()
         self.process = subprocess.Popen([binary], env=env, stdout=subprocess.DEVNULL,

@@ -9,4 +9,4 @@ def scenario(function):
 
 
 from scenarios import (assets, board, ending, media_controls, preferences,  # noqa: E402,F401
-                       renderer, restart, search)
+                       renderer, restart, search, sound_server)
