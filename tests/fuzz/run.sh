@@ -11,6 +11,11 @@ shift 2
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(channel_list sound_id_list preferences_file)
 
+# ASan hands freed memory back to the kernel now and then from inside free(); on a loaded
+# machine that madvise() has stalled a unit past -timeout, reported as a finding although the
+# input runs in milliseconds. The memory is reused anyway.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}allocator_release_to_os_interval_ms=-1"
+
 findings="$build/findings"
 mkdir -p "$findings"
 status=0
