@@ -2,7 +2,7 @@
 BUILD_DIR := build
 BUILD_TYPE ?= RelWithDebInfo
 
-.PHONY: all setup configure build run test bench screenshots soundcheck package clean
+.PHONY: all setup configure build run test bench fuzz screenshots soundcheck package clean
 
 all: build
 
@@ -30,6 +30,11 @@ bench: build
 # The Debian package, in build/.
 package: build
 	@cd $(BUILD_DIR) && cpack
+
+# Ten minutes for each fuzz target (the short runs are part of `make test`).
+FUZZ_SECONDS ?= 600
+fuzz: build
+	@bash tests/fuzz/run.sh $(BUILD_DIR)/fuzz $(FUZZ_SECONDS)
 
 screenshots: build
 	@bash tools/screenshots.sh $(BUILD_DIR)

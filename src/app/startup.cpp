@@ -5,6 +5,7 @@
 #include "icon_button_accessibility.h"
 #include "media_controls.h"
 #include "ondrel_controller.h"
+#include "program_end.h"
 #include "real_platform.h"
 #include "scene_graph_choice.h"
 #include "theme.h"
@@ -79,7 +80,12 @@ int runProgram(int argc, char* argv[]) {
         return 1;
     }
 
+    // From here on, closing the window and the termination signals end the program cleanly.
+    // (Until then a signal ends it at once, which loses nothing: nothing has changed yet.)
+    ProgramEnd end;
+
     WindowSizeMemory windowSize(*platform.preferencesStore());
+
     // Declared after the controller, so it goes first: tearing down the shell disposes the
     // controller while it still exists.
     QQmlApplicationEngine engine;

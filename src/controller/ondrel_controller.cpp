@@ -9,6 +9,7 @@
 #include <QUuid>
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <stdexcept>
 
 namespace velkin {
@@ -26,6 +27,25 @@ QString freshChannelId() {
 QString assetPathFor(const QString& soundId) {
     const SoundPreset& preset = SoundPreset::byId(soundId.toStdString());
     return QString::fromStdString(preset.assetPath());
+}
+
+// Waits for both, so that neither is still running when this ends, then rethrows the
+// first failure.
+QCoro::Task<> awaitBoth(QCoro::Task<> first, QCoro::Task<> second) {
+    std::exception_ptr failure;
+    try {
+        co_await std::move(first);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    try {
+        co_await std::move(second);
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 // A value of the other kind under one of our keys is reported and then read as absent.
@@ -174,9 +194,12 @@ QCoro::Task<> OndrelController::_disposePlayer(QString channelId) {
 
 QCoro::Task<> OndrelController::_persist() {
     PreferencesStore* store = co_await _platform.stores.obtainStore();
-    co_await store->writeInt(themeIndexKey, _themeIndex);
-    // Encoded only now, so the text holds the board as it is at the moment of writing.
-    co_await store->writeText(channelsKey, encodeChannelList(_channels));
+    // Both are handed over before either is waited for: the store shows a write at once and
+    // completes writes in the order they were made, so the index still lands first, and
+    // nothing that happens during the first wait can keep the board from the store.
+    QCoro::Task<> themeWrite = store->writeInt(themeIndexKey, _themeIndex);
+    QCoro::Task<> boardWrite = store->writeText(channelsKey, encodeChannelList(_channels));
+    co_await awaitBoth(std::move(themeWrite), std::move(boardWrite));
 }
 
 // While the board is paused every request is a pause. A pause or resume of the whole board

@@ -1,11 +1,11 @@
 #include "saved_settings.h"
 
 #include "json_text.h"
+#include "strict_json.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QJsonParseError>
 #include <algorithm>
 
 namespace velkin {
@@ -39,13 +39,12 @@ bool codeUnitLess(const QString& a, const QString& b) {
 }
 
 QJsonArray parseArray(const QString& text) {
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError)
-        throw SavedTextError("not JSON: " + error.errorString().toStdString());
-    if (!document.isArray())
+    const std::optional<QJsonDocument> document = readStrictJson(text.toUtf8());
+    if (!document)
+        throw SavedTextError("not JSON");
+    if (!document->isArray())
         throw SavedTextError("not a JSON array");
-    return document.array();
+    return document->array();
 }
 
 std::shared_ptr<Channel> channelFrom(const QJsonValue& element) {

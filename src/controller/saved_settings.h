@@ -29,7 +29,8 @@ QString encodeChannelList(const std::vector<std::shared_ptr<Channel>>& channels)
 // compact JSON array of strings.
 QString encodeSoundIdList(QStringList ids);
 
-// The channels of a saved list; throws SavedTextError unless the whole text is usable.
+// The channels of a saved list; throws SavedTextError unless the whole text is usable: it
+// must be strict JSON (RFC 8259) to begin with.
 // Members other than the three are ignored; an integral volume is the equal double.
 std::vector<std::shared_ptr<Channel>> decodeChannelList(const QString& text);
 

@@ -1,7 +1,6 @@
 #include "mixer.h"
 
 #include <algorithm>
-#include <stdexcept>
 
 namespace velkin::engine {
 
@@ -19,34 +18,46 @@ bool silentForGood(const LinearRamp& ramp) {
 }
 } // namespace
 
-Mixer::Mixer(MixerConfig config)
-    : config_(config), gainRampFrames_(framesFor(config.gainRampSeconds, config.sampleRate)),
-      fadeFrames_(framesFor(config.fadeSeconds, config.sampleRate)), added_(config.maxVoices),
-      dropped_(config.maxVoices), limiter_(config.sampleRate, config.limiterThreshold) {
-    voices_.reserve(config.maxVoices);
+void VoiceHandover::pushChain(Voice* first, Voice* last) noexcept {
+    Voice* newest = newest_.load(std::memory_order_relaxed);
+    do {
+        last->handoverNext_ = newest;
+    } while (!newest_.compare_exchange_weak(newest, first, std::memory_order_release,
+                                            std::memory_order_relaxed));
 }
 
+Voice* VoiceHandover::takeAll() noexcept {
+    // Pushed newest first; turned round so that voices keep the order they came in.
+    Voice* newestFirst = newest_.exchange(nullptr, std::memory_order_acquire);
+    Voice* oldestFirst = nullptr;
+    while (newestFirst != nullptr) {
+        Voice* next = newestFirst->handoverNext_;
+        newestFirst->handoverNext_ = oldestFirst;
+        oldestFirst = newestFirst;
+        newestFirst = next;
+    }
+    return oldestFirst;
+}
+
+Mixer::Mixer(MixerConfig config)
+    : config_(config), gainRampFrames_(framesFor(config.gainRampSeconds, config.sampleRate)),
+      fadeFrames_(framesFor(config.fadeSeconds, config.sampleRate)),
+      limiter_(config.sampleRate, config.limiterThreshold) {}
+
 Mixer::~Mixer() {
-    Voice* voice = nullptr;
-    while (added_.pop(voice)) {
+    VoiceHandover::forEach(added_.takeAll(), [](Voice* voice) { delete voice; });
+    VoiceHandover::forEach(dropped_.takeAll(), [](Voice* voice) { delete voice; });
+    for (Voice* voice = first_; voice != nullptr;) {
+        Voice* next = voice->next_;
         delete voice;
-    }
-    while (dropped_.pop(voice)) {
-        delete voice;
-    }
-    for (Voice* v : voices_) {
-        delete v;
+        voice = next;
     }
 }
 
 Voice* Mixer::add(std::unique_ptr<VoiceSource> source, float gain, bool playing) {
-    if (live_.load(std::memory_order_acquire) >= config_.maxVoices) {
-        throw std::length_error("too many voices");
-    }
     auto* voice = new Voice(std::move(source), gain, playing);
     live_.fetch_add(1, std::memory_order_acq_rel);
     updateWanted(voice);
-    // Cannot fail: at most maxVoices voices are alive, each added once.
     added_.push(voice);
     return voice;
 }
@@ -78,11 +89,10 @@ void Mixer::updateWanted(Voice* voice) {
 
 std::vector<std::unique_ptr<Voice>> Mixer::takeDropped() {
     std::vector<std::unique_ptr<Voice>> result;
-    Voice* voice = nullptr;
-    while (dropped_.pop(voice)) {
+    VoiceHandover::forEach(dropped_.takeAll(), [&](Voice* voice) {
         result.emplace_back(voice);
         live_.fetch_sub(1, std::memory_order_acq_rel);
-    }
+    });
     return result;
 }
 
@@ -92,7 +102,7 @@ bool Mixer::needsRendering() const {
 
 void Mixer::settleWithoutRendering() noexcept {
     acceptNewVoices();
-    for (Voice* voice : voices_) {
+    for (Voice* voice = first_; voice != nullptr; voice = voice->next_) {
         // Nothing is heard while the device is closed, so a removed voice needs no fade.
         if (voice->removeRequested_.load(std::memory_order_acquire)) {
             voice->fade_.jumpTo(0.0f);
@@ -102,16 +112,23 @@ void Mixer::settleWithoutRendering() noexcept {
 }
 
 void Mixer::acceptNewVoices() noexcept {
-    Voice* voice = nullptr;
-    while (voices_.size() < voices_.capacity() && added_.pop(voice)) {
-        voices_.push_back(voice);
+    Voice* oldest = added_.takeAll();
+    if (oldest == nullptr) {
+        return;
     }
+    (last_ != nullptr ? last_->next_ : first_) = oldest;
+    Voice* voice = oldest;
+    for (; voice->handoverNext_ != nullptr; voice = voice->handoverNext_) {
+        voice->next_ = voice->handoverNext_;
+    }
+    voice->next_ = nullptr;
+    last_ = voice;
 }
 
 void Mixer::render(float* stereo, std::size_t frames) noexcept {
     acceptNewVoices();
     std::fill(stereo, stereo + 2 * frames, 0.0f);
-    for (Voice* voice : voices_) {
+    for (Voice* voice = first_; voice != nullptr; voice = voice->next_) {
         const bool play = voice->requestedPlaying_.load(std::memory_order_relaxed) &&
                           !voice->removeRequested_.load(std::memory_order_acquire);
         voice->fade_.rampTo(play ? 1.0f : 0.0f, fadeFrames_);
@@ -162,18 +179,28 @@ void Mixer::mixBlock(Voice& voice, float* out, std::size_t frames) noexcept {
 // Hands back voices whose removal fade has finished; tells whether any voice is still heard.
 bool Mixer::releaseFinishedVoices() noexcept {
     bool audible = false;
-    for (std::size_t i = 0; i < voices_.size();) {
-        Voice* voice = voices_[i];
+    Voice* releasedFirst = nullptr;
+    Voice* releasedLast = nullptr;
+    Voice* kept = nullptr;
+    for (Voice* voice = first_; voice != nullptr;) {
+        Voice* next = voice->next_;
         const bool silent = silentForGood(voice->fade_);
         if (silent && voice->removeRequested_.load(std::memory_order_acquire)) {
-            // Never fails: the ring holds as many voices as can be alive.
-            dropped_.push(voice);
-            voices_[i] = voices_.back();
-            voices_.pop_back();
-            continue;
+            (kept != nullptr ? kept->next_ : first_) = next;
+            voice->handoverNext_ = releasedFirst;
+            releasedFirst = voice;
+            if (releasedLast == nullptr) {
+                releasedLast = voice;
+            }
+        } else {
+            audible = audible || !(silent || silentForGood(voice->gain_));
+            kept = voice;
         }
-        audible = audible || !(silent || silentForGood(voice->gain_));
-        ++i;
+        voice = next;
+    }
+    last_ = kept;
+    if (releasedFirst != nullptr) {
+        dropped_.pushChain(releasedFirst, releasedLast);
     }
     return audible;
 }

@@ -2,7 +2,6 @@
 
 #include "linear_ramp.h"
 #include "peak_limiter.h"
-#include "spsc_ring.h"
 #include "voice_source.h"
 
 #include <array>
@@ -15,9 +14,6 @@ namespace velkin::engine {
 
 struct MixerConfig {
     int sampleRate = 48000;
-    // Every board channel holds a voice, and a restored board may be very large; a slot costs
-    // a few pointers, so room for far more than anyone builds is cheap.
-    std::size_t maxVoices = 8192;
     // Every gain change glides over this long, from wherever the gain is.
     float gainRampSeconds = 0.015f;
     // Play, pause and removal fade in or out over this long.
@@ -35,6 +31,7 @@ class Voice {
 
   private:
     friend class Mixer;
+    friend class VoiceHandover;
 
     std::unique_ptr<VoiceSource> source_;
     std::atomic<float> requestedGain_;
@@ -42,15 +39,42 @@ class Voice {
     std::atomic<bool> removeRequested_{false};
     // Control side only.
     bool countedAsWanted_ = false;
-    // Audio thread only.
+    // The link while the voice is handed between threads (added, then dropped).
+    Voice* handoverNext_ = nullptr;
+    // Audio thread only: the link in the list of voices being rendered.
+    Voice* next_ = nullptr;
     LinearRamp gain_;
     LinearRamp fade_;
+};
+
+// A lock-free stack linked through the voices themselves, so that handing a voice over
+// needs no storage and has no capacity: any number of voices fits. Any thread may push;
+// one thread takes everything at once.
+class VoiceHandover {
+  public:
+    void push(Voice* voice) noexcept { pushChain(voice, voice); }
+    // first..last already linked through handoverNext_.
+    void pushChain(Voice* first, Voice* last) noexcept;
+    // Everything pushed so far, oldest first, linked through handoverNext_.
+    Voice* takeAll() noexcept;
+    // Calls `each` for every voice of a chain that takeAll gave; `each` may free it.
+    template <typename Each> static void forEach(Voice* chain, Each each) {
+        while (chain != nullptr) {
+            Voice* next = chain->handoverNext_;
+            each(chain);
+            chain = next;
+        }
+    }
+
+  private:
+    std::atomic<Voice*> newest_{nullptr};
 };
 
 // Renders every voice into one float stereo buffer at the output rate. The control side
 // (one thread at a time) adds, changes and removes voices; render() runs on the audio
 // thread and never locks, allocates, frees, or does I/O; voices it lets go of come back
-// through takeDropped() to be freed elsewhere.
+// through takeDropped() to be freed elsewhere. There is no limit on the number of voices:
+// they travel and are kept in lists linked through themselves.
 class Mixer {
   public:
     explicit Mixer(MixerConfig config = {});
@@ -61,7 +85,7 @@ class Mixer {
 
     const MixerConfig& config() const { return config_; }
 
-    // Control side. add throws std::length_error once maxVoices voices are alive.
+    // Control side.
     Voice* add(std::unique_ptr<VoiceSource> source, float gain, bool playing);
     void setGain(Voice* voice, float gain);
     void setPlaying(Voice* voice, bool playing);
@@ -94,13 +118,14 @@ class Mixer {
     MixerConfig config_;
     int gainRampFrames_;
     int fadeFrames_;
-    SpscRing<Voice*> added_;
-    SpscRing<Voice*> dropped_;
+    VoiceHandover added_;
+    VoiceHandover dropped_;
     std::atomic<std::size_t> live_{0};
     std::atomic<int> wanted_{0};
     std::atomic<bool> audible_{false};
-    // Audio thread only.
-    std::vector<Voice*> voices_;
+    // Audio thread only: the voices being rendered, in the order they were added.
+    Voice* first_ = nullptr;
+    Voice* last_ = nullptr;
     PeakLimiter limiter_;
     std::array<float, 2 * kBlockFrames> scratch_{};
 };

@@ -1,5 +1,7 @@
 #include "failure.h"
 
+#include "operations_in_flight.h"
+
 #include <cstdio>
 
 namespace velkin {
@@ -23,6 +25,7 @@ void reportUnhandledFailure(std::string_view operation, std::exception_ptr failu
 
 namespace {
 QCoro::Task<> runReported(std::string operation, QCoro::Task<> task) {
+    const OperationsInFlight::Ticket inFlight(OperationsInFlight::instance(), operation);
     try {
         co_await std::move(task);
     } catch (...) {

@@ -23,9 +23,7 @@ bool holdsInteger(const QJsonValue& value) {
 
 FilePreferencesStore::FilePreferencesStore(QString path, const QJsonObject& values,
                                            PreferencesWriter::Save save)
-    : _path(std::move(path)) {
-    for (auto entry = values.begin(); entry != values.end(); ++entry)
-        _values.emplace(entry.key(), entry.value());
+    : _path(std::move(path)), _values(preferenceValuesOf(values)) {
     if (!save)
         save = savePreferencesFile;
     _writer = std::make_unique<PreferencesWriter>(

@@ -1,13 +1,13 @@
 #include "preferences_file.h"
 
 #include "failure.h"
+#include "strict_json.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QJsonParseError>
 #include <QSaveFile>
 #include <fcntl.h>
 #include <unistd.h>
@@ -15,9 +15,6 @@
 namespace velkin {
 
 namespace {
-
-// Our file holds three short values; anything this large was not written by us.
-constexpr qint64 largestUsableFile = 16 * 1024 * 1024;
 
 [[noreturn]] void fail(const QString& path, const QString& reason) {
     throw PlatformError(("preferences file " + path + ": " + reason).toStdString());
@@ -57,25 +54,31 @@ QString defaultPreferencesPath() {
     return QDir::cleanPath(base + QStringLiteral("/velkin-mixer/preferences.json"));
 }
 
+std::optional<QJsonObject> parsePreferences(const QByteArray& content) {
+    const std::optional<QJsonDocument> document = readStrictJson(content);
+    if (!document || !document->isObject())
+        return std::nullopt;
+    return document->object();
+}
+
 QJsonObject loadPreferencesFile(const QString& path) {
     QFile file(path);
     if (!file.exists())
         return {};
-    if (file.size() > largestUsableFile) {
-        moveAside(path);
-        return {};
-    }
     if (!file.open(QIODevice::ReadOnly))
         fail(path, file.errorString());
     const QByteArray content = file.readAll();
     file.close();
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(content, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+    std::optional<QJsonObject> values = parsePreferences(content);
+    if (!values) {
         moveAside(path);
         return {};
     }
-    return document.object();
+    return std::move(*values);
+}
+
+QByteArray preferencesFileContent(const QJsonObject& values) {
+    return QJsonDocument(values).toJson(QJsonDocument::Indented);
 }
 
 void savePreferencesFile(const QString& path, const QJsonObject& values) {
@@ -86,7 +89,7 @@ void savePreferencesFile(const QString& path, const QJsonObject& values) {
     if (!file.open(QIODevice::WriteOnly))
         fail(path, file.errorString());
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    const QByteArray content = QJsonDocument(values).toJson(QJsonDocument::Indented);
+    const QByteArray content = preferencesFileContent(values);
     if (file.write(content) != content.size())
         fail(path, file.errorString());
     // commit() syncs the temporary file to disk before renaming it over the old one.

@@ -4,6 +4,20 @@
 
 namespace velkin {
 
+PreferenceValues preferenceValuesOf(const QJsonObject& object) {
+    PreferenceValues values;
+    for (auto entry = object.begin(); entry != object.end(); ++entry)
+        values.emplace(entry.key(), entry.value());
+    return values;
+}
+
+QJsonObject jsonObjectOf(const PreferenceValues& values) {
+    QJsonObject object;
+    for (const auto& [key, value] : values)
+        object.insert(key, value);
+    return object;
+}
+
 PreferencesWriter::PreferencesWriter(QString path, Save save, Written written)
     : _path(std::move(path)), _save(std::move(save)), _written(std::move(written)),
       _thread([this] { _run(); }) {}
@@ -37,10 +51,7 @@ void PreferencesWriter::_run() {
         }
         QString failure;
         try {
-            QJsonObject object;
-            for (const auto& [key, value] : next->values)
-                object.insert(key, value);
-            _save(_path, object);
+            _save(_path, jsonObjectOf(next->values));
         } catch (const std::exception& e) {
             failure = QString::fromUtf8(e.what());
         } catch (...) {

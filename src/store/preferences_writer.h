@@ -18,6 +18,12 @@ namespace velkin {
 // can hand the writer a snapshot; a QJsonObject would instead copy all of its bytes.
 using PreferenceValues = std::map<QString, QJsonValue>;
 
+// The values of a file's object, and the object a file is written from. Entries are taken
+// in the object's own order (QJsonObject's key lookup misorders keys that mix characters
+// beyond the BMP with unpaired surrogates; walking it does not).
+PreferenceValues preferenceValuesOf(const QJsonObject& object);
+QJsonObject jsonObjectOf(const PreferenceValues& values);
+
 // Writes snapshots of the preferences to disk on a thread of its own, so the GUI thread
 // never waits on the disk. While one file write is under way, newer snapshots replace the
 // waiting one: the next file write carries every change made meanwhile.

@@ -56,23 +56,26 @@ TEST_P(Drag, RecordHoldsTheLatestValueAndEverySaveWritesTheCurrentBoard) {
 
 INSTANTIATE_TEST_SUITE_P(ReleaseOrder, Drag, testing::Bool());
 
-TEST(Interleaving, ASaveWritesTheBoardAsItIsWhenTheTextIsWritten) {
+// The board goes to the store at once, so a program that ends while the theme write is
+// still on its way keeps the board; a change made meanwhile saves itself.
+TEST(Interleaving, ASaveHandsTheBoardToTheStoreBeforeTheThemeWriteCompletes) {
     Board board(savedBoard(2, "rain", 0.5));
     board.start();
     auto themeWrite = board.fake.steps.holdNext("store.writeInt");
     auto cycle = board.controller.cycleTheme();
     ASSERT_EQ(board.fake.steps.waiting().size(), 1u);
+    EXPECT_EQ(board.fake.steps.log().last(), "store.writeText(ondrel_channels_json, " +
+                                                 encodeChannelList(board.controller.channels()) +
+                                                 ")");
 
     waitForTask(board.controller.setChannelVolume("c1", 0.9));
     waitForTask(board.controller.removeChannel("c2"));
-    EXPECT_FALSE(cycle.isReady());
+    EXPECT_FALSE(cycle.isReady()) << "a save ends only once both of its writes have";
     themeWrite->release();
     waitForTask(std::move(cycle));
 
-    const QString last = board.fake.steps.log().last();
-    EXPECT_EQ(
-        last,
-        R"(store.writeText(ondrel_channels_json, [{"id":"c1","soundId":"rain","volume":0.9}]))");
+    EXPECT_EQ(board.fake.store().savedText(channelsKey),
+              R"([{"id":"c1","soundId":"rain","volume":0.9}])");
     EXPECT_EQ(board.fake.store().savedInt(themeIndexKey), 1);
 }
 

@@ -308,12 +308,13 @@ TEST_P(StepFailure, PassesToTheCallerKeepingEarlierChanges) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, StepFailure,
-    testing::Values(FailureCase{"PlayerVolume", "p1.setVolume", 0, {}},
-                    FailureCase{"PlayerPlay", "p1.play", 0, {}},
-                    FailureCase{"StoreObtain", "store.obtain", 1, {}},
-                    FailureCase{"ThemeWrite", "store.writeInt", 1, {"store.writeInt"}},
-                    FailureCase{
-                        "BoardWrite", "store.writeText", 1, {"store.writeInt", "store.writeText"}}),
+    testing::Values(
+        FailureCase{"PlayerVolume", "p1.setVolume", 0, {}},
+        FailureCase{"PlayerPlay", "p1.play", 0, {}},
+        FailureCase{"StoreObtain", "store.obtain", 1, {}},
+        // The board is handed over before the theme write is waited for.
+        FailureCase{"ThemeWrite", "store.writeInt", 1, {"store.writeInt", "store.writeText"}},
+        FailureCase{"BoardWrite", "store.writeText", 1, {"store.writeInt", "store.writeText"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -188,6 +188,8 @@ class App:
             "QT_ACCESSIBILITY": "1",
         })
         env.update(extra_env or {})
+        if audio_driver is None:  # the program's own choice: a sound server if there is one
+            del env["SDL_AUDIODRIVER"], env["SDL_DISKAUDIOFILE"]
         self._stderr = open(self.stderr_path, "wb")
         self.started_at = time.monotonic()
         self.process = subprocess.Popen([binary], env=env, stdout=subprocess.DEVNULL,
@@ -250,6 +252,17 @@ class App:
             return self.process.wait(timeout)
         except subprocess.TimeoutExpired:
             raise Failure(f"the program did not end within {timeout:.0f} s of closing its window")
+        finally:
+            self._stderr.close()
+
+    def end_by(self, signal_number, timeout=20.0):
+        """Sends the program a signal (as a logout or a terminal does) and waits for it to end."""
+        self.process.send_signal(signal_number)
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"the program did not end within {timeout:.0f} s of "
+                          f"{signal.Signals(signal_number).name}")
         finally:
             self._stderr.close()
 
@@ -563,6 +576,10 @@ def run_scenarios(binary, names, keep=False, timeout=240, workers=1):
             print(f"{'PASS' if passed else 'FAIL'} {name} ({seconds:.1f} s)", flush=True)
             if output.strip() and (not passed or keep):
                 print(output, flush=True)
+            elif passed:  # what a passing scenario measured
+                for line in output.splitlines():
+                    if line.startswith("figure: "):
+                        print(line, flush=True)
             if not passed:
                 failed.append(name)
     return failed

@@ -190,10 +190,13 @@ class Picker(_Sheet):
     row_role = "list item"
     count_suffix = " available"
 
-    def pick(self, label):
+    def pick(self, label, wait=True):
+        """Picks a sound; with wait=False returns as soon as the pick is made, while the
+        sheet closes and the operation it starts is still running."""
         row = self.find_row(label)
         self.ui.act(row, "Press")
-        self.wait_closed("picker")
+        if wait:
+            self.wait_closed("picker")
 
     def dismiss(self):
         self.ui.key("Escape")

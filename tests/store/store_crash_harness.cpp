@@ -1,17 +1,39 @@
-// Runs the controller on the real preferences store and applies random operations until it
-// is killed. Before an operation's save can begin it prints "STARTED <state>"; once the
-// operation has finished saving it prints "SAVED <state>", where a state is the theme index
-// and the saved channel list text. "READY <state>" comes first, once the board is loaded. The crash
-// test compares the file left behind with them.
+// Runs the controller on the real preferences store with fake audio, in one of two modes.
+//
+//   store_crash_harness SEED
+//     Applies random operations one after the other until it is killed. Before an
+//     operation's save can begin it prints "STARTED <state>"; once the operation has finished
+//     saving it prints "SAVED <state>". The crash test compares the file left behind with them.
+//
+//   store_crash_harness --end[=stalled-player|=stalled-disk|=slow-teardown] SEED
+//     Ends the way the program does (SIGTERM, SIGINT, SIGHUP). Operations start every
+//     millisecond, several in flight at once, as a person's input would start them; after
+//     each it prints "ACK <state>", the state that now holds every change acknowledged so
+//     far. Player steps answer a millisecond or so later. Once the end begins, no more
+//     operations start; at the end it prints "END <state>". With stalled-player one volume
+//     change never gets an answer from its player; with stalled-disk no file write ever
+//     finishes; with slow-teardown everything ends well but the tear-down after the event
+//     loop never does.
+//
+// "READY <state>" comes first in both modes, once the board is loaded. A state is the theme
+// index, the saved channel list text and the saved switched-off list text.
 
-#include "controller_on_file_store.h"
+#include "fake_audio.h"
+#include "file_preferences_store.h"
+#include "ondrel_controller.h"
+#include "preferences_file.h"
+#include "program_end.h"
 #include "saved_settings.h"
 #include "wait_for_task.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 #include <algorithm>
+#include <chrono>
+#include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 using namespace velkin;
@@ -26,7 +48,12 @@ void printLine(const char* tag, const QString& state) {
 }
 
 QString stateOf(qint64 themeIndex, const OndrelController& controller) {
-    return QString::number(themeIndex) + ' ' + encodeChannelList(controller.channels());
+    return QString::number(themeIndex) + ' ' + encodeChannelList(controller.channels()) + ' ' +
+           encodeSoundIdList(controller.disabledSoundIds());
+}
+
+QString stateOf(const OndrelController& controller) {
+    return stateOf(controller.themeIndex(), controller);
 }
 
 QString soundOtherThan(std::mt19937& random, const QString& current) {
@@ -38,38 +65,67 @@ QString soundOtherThan(std::mt19937& random, const QString& current) {
     }
 }
 
+struct Operation {
+    const char* name;
+    QCoro::Task<> task;
+};
+
 // Every operation chosen here changes the board, so every one ends with a save.
-QCoro::Task<> randomOperation(std::mt19937& random, OndrelController& controller) {
+Operation randomOperation(std::mt19937& random, OndrelController& controller) {
     const auto& channels = controller.channels();
-    const QString someId = channels[random() % channels.size()]->id;
+    if (channels.empty())
+        return {"addChannel", controller.addChannel(soundOtherThan(random, {}))};
+    const auto& channel = channels[random() % channels.size()];
     switch (random() % 5) {
     case 0:
-        return controller.addChannel(soundOtherThan(random, {}));
+        return {"addChannel", controller.addChannel(soundOtherThan(random, {}))};
     case 1:
         if (channels.size() > 1)
-            return controller.removeChannel(someId);
-        return controller.addChannel(soundOtherThan(random, {}));
-    case 2: {
-        const auto channel = std::find_if(channels.begin(), channels.end(),
-                                          [&](const auto& c) { return c->id == someId; });
-        return controller.changeChannelSound(someId, soundOtherThan(random, (*channel)->soundId));
-    }
+            return {"removeChannel", controller.removeChannel(channel->id)};
+        return {"addChannel", controller.addChannel(soundOtherThan(random, {}))};
+    case 2:
+        return {"changeChannelSound", controller.changeChannelSound(
+                                          channel->id, soundOtherThan(random, channel->soundId))};
     default:
-        return controller.setChannelVolume(someId,
-                                           std::uniform_real_distribution<double>(0, 1)(random));
+        return {"setChannelVolume",
+                controller.setChannelVolume(channel->id,
+                                            std::uniform_real_distribution<double>(0, 1)(random))};
     }
 }
 
-} // namespace
+// The one store of the run, at the default path; `stalled` makes every file write hang.
+class HarnessStores : public PreferencesStoreProvider {
+  public:
+    QCoro::Task<PreferencesStore*> obtainStore() override {
+        if (!store_) {
+            const QString path = defaultPreferencesPath();
+            store_ = std::make_unique<FilePreferencesStore>(
+                path, loadPreferencesFile(path), [this](const QString& at, const QJsonObject& v) {
+                    while (stalled)
+                        std::this_thread::sleep_for(std::chrono::hours(1));
+                    savePreferencesFile(at, v);
+                });
+        }
+        co_return store_.get();
+    }
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    std::mt19937 random(argc > 1 ? std::stoul(argv[1]) : std::random_device()());
-    ControllerOnFileStore program;
-    OndrelController& controller = program.controller;
-    FakeSteps& steps = program.steps;
-    waitForTask(controller.init());
-    printLine("READY", stateOf(controller.themeIndex(), controller));
+    std::atomic<bool> stalled{false};
+
+  private:
+    std::unique_ptr<FilePreferencesStore> store_;
+};
+
+struct Harness {
+    FakeSteps steps;
+    FakeAudioSessionProvider sessions{steps};
+    FakeAudioPlayerFactory players{steps};
+    HarnessStores stores;
+    OndrelController controller{Platform{sessions, stores, players}};
+};
+
+[[noreturn]] void runUntilKilled(Harness& harness, std::mt19937& random) {
+    OndrelController& controller = harness.controller;
+    FakeSteps& steps = harness.steps;
     // Holding every player step lets the record change before the save can start.
     steps.holdEvery(QStringLiteral("p"));
     for (;;) {
@@ -80,11 +136,99 @@ int main(int argc, char** argv) {
         } else {
             auto operation = controller.channels().size() >= 10
                                  ? controller.removeChannel(controller.channels().front()->id)
-                                 : randomOperation(random, controller);
-            printLine("STARTED", stateOf(controller.themeIndex(), controller));
+                                 : randomOperation(random, controller).task;
+            printLine("STARTED", stateOf(controller));
             steps.releaseAll();
             waitForTask(std::move(operation));
         }
-        printLine("SAVED", stateOf(controller.themeIndex(), controller));
+        printLine("SAVED", stateOf(controller));
     }
+}
+
+enum class Stall { None, Player, Disk, Teardown };
+
+// Like a person at the window: an operation now and then, never waiting for one to finish.
+void startSomething(std::mt19937& random, OndrelController& controller) {
+    const unsigned pick = random() % 12;
+    if (pick == 0) {
+        startReported("cycleTheme", controller.cycleTheme());
+    } else if (pick == 1) {
+        const QString soundId = soundOtherThan(random, {});
+        startReported("setSoundEnabled",
+                      controller.setSoundEnabled(soundId, !controller.isSoundEnabled(soundId)));
+    } else if (controller.channels().size() >= 12) {
+        startReported("removeChannel", controller.removeChannel(controller.channels()[0]->id));
+    } else {
+        Operation operation = randomOperation(random, controller);
+        startReported(operation.name, std::move(operation.task));
+    }
+}
+
+int runUntilEnded(Harness& harness, std::mt19937& random, Stall stall, ProgramEnd& end) {
+    OndrelController& controller = harness.controller;
+    FakeSteps& steps = harness.steps;
+    std::shared_ptr<StepGate> stalledStep;
+    if (stall == Stall::Player) {
+        stalledStep = steps.holdNext(QStringLiteral("p1.setVolume"));
+        startReported("setChannelVolume",
+                      controller.setChannelVolume(controller.channels().at(0)->id, 0.5));
+    }
+    harness.stores.stalled = stall == Stall::Disk;
+    steps.holdEvery(QStringLiteral("p"));
+
+    QTimer input;
+    input.setInterval(1);
+    QObject::connect(&input, &QTimer::timeout, [&] {
+        startSomething(random, controller);
+        printLine("ACK", stateOf(controller));
+    });
+    QObject::connect(&end, &ProgramEnd::ending, &input, &QTimer::stop);
+    QTimer answers;
+    answers.setInterval(1);
+    QObject::connect(&answers, &QTimer::timeout, [&] {
+        // Only those waiting now: a step that arrives meanwhile waits for the next tick.
+        for (const auto& gate : steps.waiting()) {
+            if (gate != stalledStep)
+                gate->release();
+        }
+        steps.clearLog();
+    });
+    input.start();
+    answers.start();
+    const int status = QCoreApplication::exec();
+    printLine("END", stateOf(controller));
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    std::optional<Stall> endMode;
+    int seedArgument = 1;
+    if (argc > 2 && std::strncmp(argv[1], "--end", 5) == 0) {
+        const std::string mode = argv[1];
+        endMode = mode == "--end=stalled-player"  ? Stall::Player
+                  : mode == "--end=stalled-disk"  ? Stall::Disk
+                  : mode == "--end=slow-teardown" ? Stall::Teardown
+                                                  : Stall::None;
+        seedArgument = 2;
+    }
+    std::mt19937 random(argc > seedArgument ? std::stoul(argv[seedArgument])
+                                            : std::random_device()());
+    Harness harness;
+    waitForTask(harness.controller.init());
+    if (!endMode) {
+        printLine("READY", stateOf(harness.controller));
+        runUntilKilled(harness, random);
+    }
+    // As in the program: watching for the end before anything can change.
+    ProgramEnd end;
+    printLine("READY", stateOf(harness.controller));
+    const int status = runUntilEnded(harness, random, *endMode, end);
+    if (*endMode == Stall::Teardown)
+        std::this_thread::sleep_for(std::chrono::hours(1));
+    // As the shell does when it is torn down.
+    harness.controller.dispose();
+    return status;
 }

@@ -1,5 +1,7 @@
-// Kills the store harness at random instants and checks that the preferences file always
-// parses and holds the state the harness last finished saving, or one it had started.
+// Ends the store harness at random instants. Killed, the preferences file must always parse
+// and hold the state the harness last finished saving, or one it had started. Told to end
+// by a signal, it must exit 0 with every change it had acknowledged on disk. And when an
+// operation or the disk never answers, it must still end, saying what it gave up.
 
 #include <QDir>
 #include <QFile>
@@ -7,6 +9,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <optional>
@@ -14,6 +17,7 @@
 #include <random>
 #include <set>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #ifndef STORE_CRASH_HARNESS
@@ -22,14 +26,30 @@
 
 namespace {
 
-struct RunOutput {
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// Every line that starts with `tag`, without it; a line cut by a kill has no newline and
+// is left out.
+std::vector<std::string> linesTagged(const std::string& output, const std::string& tag) {
+    std::vector<std::string> found;
+    std::size_t begin = 0;
+    for (std::size_t end; (end = output.find('\n', begin)) != std::string::npos; begin = end + 1) {
+        const std::string line = output.substr(begin, end - begin);
+        if (line.rfind(tag + ' ', 0) == 0)
+            found.push_back(line.substr(tag.size() + 1));
+    }
+    return found;
+}
+
+struct KilledRun {
     std::vector<std::string> started; // since the last SAVED line
     std::optional<std::string> lastSaved;
     int saves = 0;
 };
 
-RunOutput parse(const std::string& output) {
-    RunOutput run;
+KilledRun parseKilled(const std::string& output) {
+    KilledRun run;
     std::size_t begin = 0;
     for (std::size_t end; (end = output.find('\n', begin)) != std::string::npos; begin = end + 1) {
         const std::string line = output.substr(begin, end - begin);
@@ -41,60 +61,101 @@ RunOutput parse(const std::string& output) {
             run.started.push_back(line.substr(8));
         }
     }
-    return run; // a line cut by the kill has no newline and is ignored
+    return run;
 }
 
-// Runs the harness until `lifetime` after it is ready (its first line) and kills it;
-// returns what it printed.
-std::string runAndKill(const QString& configHome, unsigned seed,
-                       std::chrono::milliseconds lifetime) {
-    int pipeFds[2];
-    EXPECT_EQ(::pipe(pipeFds), 0);
+struct Finished {
+    std::string output;
+    std::string errors;
+    int status = 0; // as waitpid gives it
+    Clock::duration afterSignal{};
+};
+
+void drainInto(int fd, std::string& into) {
+    char buffer[65536];
+    for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;)
+        into.append(buffer, static_cast<std::size_t>(got));
+}
+
+// Runs the harness with `mode` (empty for the kill mode) until `lifetime` after it is ready
+// (its first line), sends `signal`, and waits for it to end (killing it after 30 s).
+Finished runHarness(const QString& configHome, const std::string& mode, unsigned seed,
+                    std::chrono::milliseconds lifetime, int signal) {
+    int out[2];
+    int err[2];
+    EXPECT_EQ(::pipe(out), 0);
+    EXPECT_EQ(::pipe(err), 0);
     const pid_t child = ::fork();
     if (child == 0) {
-        ::dup2(pipeFds[1], STDOUT_FILENO);
-        ::close(pipeFds[0]);
+        ::dup2(out[1], STDOUT_FILENO);
+        ::dup2(err[1], STDERR_FILENO);
+        ::close(out[0]);
+        ::close(err[0]);
         ::setenv("XDG_CONFIG_HOME", configHome.toLocal8Bit().constData(), 1);
         const std::string seedText = std::to_string(seed);
-        ::execl(STORE_CRASH_HARNESS, STORE_CRASH_HARNESS, seedText.c_str(), nullptr);
+        if (mode.empty())
+            ::execl(STORE_CRASH_HARNESS, STORE_CRASH_HARNESS, seedText.c_str(), nullptr);
+        else
+            ::execl(STORE_CRASH_HARNESS, STORE_CRASH_HARNESS, mode.c_str(), seedText.c_str(),
+                    nullptr);
         ::_exit(127);
     }
-    ::close(pipeFds[1]);
-    std::string output;
+    ::close(out[1]);
+    ::close(err[1]);
+    ::fcntl(err[0], F_SETFL, O_NONBLOCK);
+    Finished finished;
     char buffer[65536];
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto deadline = Clock::now() + 10s;
     bool ready = false;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0)
             break;
-        pollfd readable{pipeFds[0], POLLIN, 0};
+        pollfd readable{out[0], POLLIN, 0};
         if (::poll(&readable, 1, static_cast<int>(left.count())) > 0) {
-            const ssize_t got = ::read(pipeFds[0], buffer, sizeof buffer);
+            const ssize_t got = ::read(out[0], buffer, sizeof buffer);
             if (got <= 0)
                 break;
-            output.append(buffer, got);
-            if (!ready && output.find('\n') != std::string::npos) {
+            finished.output.append(buffer, static_cast<std::size_t>(got));
+            if (!ready && finished.output.find('\n') != std::string::npos) {
                 ready = true;
-                deadline = std::chrono::steady_clock::now() + lifetime;
+                deadline = Clock::now() + lifetime;
             }
         }
+        drainInto(err[0], finished.errors);
     }
     EXPECT_TRUE(ready) << "the harness did not start within 10 s";
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFSIGNALED(status)) << "the harness ended by itself, status " << status;
-    for (ssize_t got; (got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
-        output.append(buffer, got);
-    ::close(pipeFds[0]);
-    return output;
+    ::kill(child, signal);
+    const auto signalled = Clock::now();
+    // Reading on, so that a full pipe never holds the harness up.
+    ::fcntl(out[0], F_SETFL, O_NONBLOCK);
+    for (;;) {
+        pid_t ended = ::waitpid(child, &finished.status, WNOHANG);
+        if (ended == child)
+            break;
+        if (Clock::now() - signalled > 30s) {
+            ADD_FAILURE() << "the harness was still running 30 s after the signal";
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &finished.status, 0);
+            break;
+        }
+        drainInto(out[0], finished.output);
+        drainInto(err[0], finished.errors);
+        std::this_thread::sleep_for(1ms);
+    }
+    finished.afterSignal = Clock::now() - signalled;
+    drainInto(out[0], finished.output);
+    drainInto(err[0], finished.errors);
+    ::close(out[0]);
+    ::close(err[0]);
+    return finished;
 }
 
-// The state in the file, in the harness's form; nothing when there is no file. Before the
-// first save has finished, the file may hold the theme index without a board (the index
-// is written first): that is shown as "<theme> <no board>".
+// The state in the file, in the harness's form (an absent switched-off list is "[]");
+// nothing when there is no file. Before the first save has finished, the file may hold
+// the theme index without a board (the index is written first): that is shown as
+// "<theme> <no board>".
 std::optional<std::string> fileState(const QString& path) {
     QFile file(path);
     if (!file.exists())
@@ -106,24 +167,38 @@ std::optional<std::string> fileState(const QString& path) {
     const std::string theme = std::to_string(values.value("ondrel_theme_index").toInteger());
     if (!values.contains("ondrel_channels_json"))
         return theme + " <no board>";
-    return theme + ' ' + values.value("ondrel_channels_json").toString().toStdString();
+    return theme + ' ' + values.value("ondrel_channels_json").toString().toStdString() + ' ' +
+           values.value("ondrel_disabled_sound_ids_json").toString("[]").toStdString();
 }
 
 std::string themeOf(const std::string& state) {
     return state.substr(0, state.find(' '));
 }
 
-TEST(StoreCrash, TheFileAlwaysHoldsACompletedOrStartedSave) {
+std::chrono::milliseconds randomLifetime(std::mt19937& random) {
+    return std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 150)(random));
+}
+
+struct Folder {
     QTemporaryDir configHome;
-    const QString folder = configHome.path() + "/velkin-mixer";
-    const QString path = folder + "/preferences.json";
+    QString folder = configHome.path() + "/velkin-mixer";
+    QString path = folder + "/preferences.json";
+
+    int corruptCopies() const {
+        return static_cast<int>(QDir(folder).entryList({"*corrupt*"}, QDir::Files).size());
+    }
+};
+
+TEST(StoreCrash, TheFileAlwaysHoldsACompletedOrStartedSave) {
+    Folder config;
     std::mt19937 random(4242);
     std::optional<std::string> before; // the file's state before each run
     int saves = 0;
     for (unsigned run = 0; run < 200; ++run) {
-        const auto lifetime =
-            std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 150)(random));
-        const RunOutput out = parse(runAndKill(configHome.path(), run, lifetime));
+        const Finished finished =
+            runHarness(config.configHome.path(), {}, run, randomLifetime(random), SIGKILL);
+        ASSERT_TRUE(WIFSIGNALED(finished.status)) << "the harness ended by itself";
+        const KilledRun out = parseKilled(finished.output);
         saves += out.saves;
 
         std::set<std::string> allowed(out.started.begin(), out.started.end());
@@ -131,7 +206,7 @@ TEST(StoreCrash, TheFileAlwaysHoldsACompletedOrStartedSave) {
             allowed.insert(*out.lastSaved);
         else if (before)
             allowed.insert(*before);
-        const std::optional<std::string> after = fileState(path);
+        const std::optional<std::string> after = fileState(config.path);
         if (after && after->ends_with(" <no board>")) {
             // Only the theme of the first save reached the disk; the board restored from
             // it is a freshly seeded one, as before that save.
@@ -147,11 +222,122 @@ TEST(StoreCrash, TheFileAlwaysHoldsACompletedOrStartedSave) {
             ASSERT_TRUE(allowed.count(*after))
                 << "run " << run << ": the file holds a state never saved or started: " << *after;
         }
-        ASSERT_EQ(QDir(folder).entryList({"*corrupt*"}, QDir::Files).size(), 0);
+        ASSERT_EQ(config.corruptCopies(), 0);
         before = after;
     }
     EXPECT_GT(saves, 0) << "the harness never finished a save before being killed";
     std::printf("completed saves seen across 200 runs: %d\n", saves);
 }
+
+// A saved board to begin from, so that every state the harness reports is one the file
+// can hold (a seeded board is not saved until it first changes).
+void saveStartingBoard(const Folder& config) {
+    ASSERT_TRUE(QDir().mkpath(config.folder));
+    QFile file(config.path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"ondrel_theme_index":0,"ondrel_channels_json":)"
+               R"("[{\"id\":\"a\",\"soundId\":\"rain\",\"volume\":0.5},)"
+               R"({\"id\":\"b\",\"soundId\":\"fire\",\"volume\":0.0}]"})");
+}
+
+int runsFromEnvironment(const char* name, int fallback) {
+    const char* text = std::getenv(name);
+    return text != nullptr ? std::atoi(text) : fallback;
+}
+
+struct EndCase {
+    const char* name;
+    int signal;
+    int runs;
+};
+
+class EndBySignal : public testing::TestWithParam<EndCase> {};
+
+TEST_P(EndBySignal, ExitsCleanlyWithEveryAcknowledgedChangeOnDisk) {
+    Folder config;
+    saveStartingBoard(config);
+    std::mt19937 random(77);
+    // make test takes a short look; VELKIN_END_RUNS sets a longer one (bench/program_end.sh).
+    const int runs = runsFromEnvironment("VELKIN_END_RUNS", GetParam().runs);
+    int acknowledged = 0;
+    Clock::duration longestEnd{};
+    for (int run = 0; run < runs; ++run) {
+        const std::optional<std::string> before = fileState(config.path);
+        const Finished finished =
+            runHarness(config.configHome.path(), "--end", static_cast<unsigned>(run),
+                       randomLifetime(random), GetParam().signal);
+        ASSERT_TRUE(WIFEXITED(finished.status) && WEXITSTATUS(finished.status) == 0)
+            << "run " << run << ": status " << finished.status << "; stderr: " << finished.errors;
+        const auto acks = linesTagged(finished.output, "ACK");
+        const auto ends = linesTagged(finished.output, "END");
+        ASSERT_EQ(ends.size(), 1u) << "run " << run;
+        acknowledged += static_cast<int>(acks.size());
+        const std::optional<std::string> expected = acks.empty() ? before : acks.back();
+        ASSERT_TRUE(expected.has_value());
+        ASSERT_EQ(ends[0], *expected) << "run " << run << ": the board changed after input stopped";
+        ASSERT_EQ(fileState(config.path), expected)
+            << "run " << run << ": an acknowledged change is not on disk";
+        ASSERT_EQ(config.corruptCopies(), 0);
+        longestEnd = std::max(longestEnd, finished.afterSignal);
+    }
+    std::printf("%s: %d runs, %d changes acknowledged, all on disk; longest end %lld ms\n",
+                GetParam().name, runs, acknowledged,
+                static_cast<long long>(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(longestEnd).count()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndBySignal,
+                         testing::Values(EndCase{"SIGTERM", SIGTERM, 60},
+                                         EndCase{"SIGINT", SIGINT, 20},
+                                         EndCase{"SIGHUP", SIGHUP, 20}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct StallCase {
+    const char* name;
+    const char* mode;
+    // 0 when every change was saved before the stall, 1 when some were given up.
+    int status;
+    // What standard error must say.
+    std::vector<std::string> reports;
+};
+
+class EndWhileStalled : public testing::TestWithParam<StallCase> {};
+
+TEST_P(EndWhileStalled, GivesUpSaysWhatAndExitsWithItsStatus) {
+    Folder config;
+    saveStartingBoard(config);
+    const Finished finished =
+        runHarness(config.configHome.path(), GetParam().mode, 1, 50ms, SIGTERM);
+    ASSERT_TRUE(WIFEXITED(finished.status)) << "status " << finished.status;
+    EXPECT_EQ(WEXITSTATUS(finished.status), GetParam().status);
+    for (const std::string& report : GetParam().reports)
+        EXPECT_NE(finished.errors.find(report), std::string::npos)
+            << "stderr lacks \"" << report << "\": " << finished.errors;
+    const auto acks = linesTagged(finished.output, "ACK");
+    if (GetParam().status == 0 && !acks.empty()) {
+        EXPECT_EQ(fileState(config.path), acks.back()) << "a status of 0, yet changes are lost";
+    }
+    std::printf(
+        "%s: ended %lld ms after SIGTERM\n", GetParam().name,
+        static_cast<long long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(finished.afterSignal).count()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EndWhileStalled,
+    testing::Values(StallCase{"PlayerNeverAnswers",
+                              "--end=stalled-player",
+                              1,
+                              {"velkin-mixer: gave up waiting for operations", "setChannelVolume"}},
+                    StallCase{"DiskNeverAnswers",
+                              "--end=stalled-disk",
+                              1,
+                              {"velkin-mixer: gave up waiting for operations",
+                               "velkin-mixer: the program did not finish ending in time"}},
+                    StallCase{"TeardownNeverEnds",
+                              "--end=slow-teardown",
+                              0,
+                              {"velkin-mixer: every change is saved; tearing down took too long"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

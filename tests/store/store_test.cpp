@@ -65,7 +65,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(QString(), QString("[]"), QString(R"([{"id":"a\"b","volume":0.35}])"),
                     QString("\\ \" \n \t ") + QChar(0) + QChar(0x1f),
                     QString::fromUtf8("caf\xc3\xa9 \xf0\x9f\x8c\xa7"), QString(QChar(0xd800)),
-                    QString(QChar(0xdfff)) + QChar(0xd800), QString(100000, u'x')));
+                    QString(QChar(0xdfff)) + QChar(0xd800), QString(100000, u'x'),
+                    // Qt's reader drops a U+FEFF that begins a string as if it were a BOM.
+                    QString(QChar(0xfeff)) + "x"));
 
 struct KindCase {
     const char* name;
@@ -105,11 +107,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FileStore, KeepsKeysItDoesNotKnow) {
     StoreFolder folder;
-    folder.put(R"({"other":[1,{"x":true}],"k":1})");
+    folder.put("{\"other\":[1,{\"x\":true}],\"k\":1,\"\xef\xbb\xbf"
+               "b\":2}");
     waitForTask(folder.open()->writeInt("k", 2));
     const QJsonObject onDisk = QJsonDocument::fromJson(folder.content()).object();
     EXPECT_EQ(onDisk.value("other").toArray().size(), 2);
     EXPECT_EQ(onDisk.value("k").toInteger(), 2);
+    EXPECT_EQ(onDisk.value(QChar(0xfeff) + QString("b")).toInteger(), 2) << "as it was named";
 }
 
 struct CorruptCase {
@@ -146,8 +150,37 @@ INSTANTIATE_TEST_SUITE_P(
                     CorruptCase{"InvalidUtf8", "{\"k\":\"\xff\xfe\"}"},
                     CorruptCase{"TooDeep", QByteArray(2000, '[') + QByteArray(2000, ']')},
                     CorruptCase{"Infinity", "{\"k\":1e999}"},
-                    CorruptCase{"Huge", "{\"k\":\"" + QByteArray(17 * 1024 * 1024, 'x') + "\"}"}),
+                    // Not strict JSON, though a lenient reader would make something of it.
+                    CorruptCase{"InvalidEscape", R"({"k":"a\qb"})"},
+                    CorruptCase{"RawControlCharacter", "{\"k\":\"a\tb\"}"},
+                    CorruptCase{"OverlongUtf8", "{\"k\":\"\xc0\xaf\"}"},
+                    CorruptCase{"EncodedSurrogate", "{\"k\":\"\xed\xa0\x80\"}"},
+                    CorruptCase{"BeyondUnicode", "{\"k\":\"\xf4\x90\x80\x80\"}"},
+                    CorruptCase{"CutUtf8", "{\"k\":\"\xe2\x82\"}"},
+                    CorruptCase{"ByteOrderMark", "\xef\xbb\xbf{\"k\":1}"},
+                    CorruptCase{"LeadingZero", R"({"k":01})"},
+                    CorruptCase{"TrailingComma", R"({"k":1,})"},
+                    CorruptCase{"NonJsonSpace", "{\"k\":1\f}"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// What the grammar allows is read as it is, however the file was written or how large.
+TEST(FileStore, ReadsEveryFormStrictJsonAllows) {
+    StoreFolder folder;
+    folder.put(" {\r\n\t\"a\" : \"\\u0041\\/\\\"\\\\\\b\\f\\n\\r\\t\xf0\x9f\x8c\xa7\xc3\xa9\" ,"
+               "\"k\":-0.5E+1, \"t\":[true,false,null,{}]} ");
+    auto store = folder.open();
+    EXPECT_EQ(store->readText("a"), QString::fromUtf8("A/\"\\\b\f\n\r\t\xf0\x9f\x8c\xa7\xc3\xa9"));
+    EXPECT_EQ(store->readInt("k"), -5);
+    EXPECT_EQ(folder.neighbours(), QStringList{"preferences.json"}) << "nothing moved aside";
+}
+
+TEST(FileStore, AFileOfAnySizeThatParsesIsRead) {
+    StoreFolder folder;
+    const QString large(17 * 1024 * 1024, u'x');
+    waitForTask(folder.open()->writeText("k", large));
+    EXPECT_EQ(folder.open()->readText("k"), large);
+    EXPECT_EQ(folder.neighbours(), QStringList{"preferences.json"}) << "nothing moved aside";
+}
 
 TEST(CorruptFile, TwoInTheSameSecondAreBothKept) {
     StoreFolder folder;

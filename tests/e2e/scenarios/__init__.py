@@ -8,5 +8,5 @@ def scenario(function):
     return function
 
 
-from scenarios import (board, search, restart, preferences, assets, media_controls,  # noqa: E402,F401
-                       renderer, desktop, installed)
+from scenarios import (assets, board, desktop, ending, installed, media_controls,  # noqa: E402,F401
+                       preferences, renderer, restart, search, sound_server)

@@ -7,6 +7,8 @@ import datetime
 import json
 import os
 import re
+import signal
+import time
 from dataclasses import dataclass, field
 
 from driver import Failure, Sandbox, check, rms, run_scenarios, wait_for
@@ -211,10 +213,65 @@ def bad_preferences(binary, keep):
         raise Failure(f"{len(failed)} of {len(names)} preference files went wrong: {failed}")
 
 
+def cpu_seconds(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")  # utime + stime
+
+
+def resident_mb(pid):
+    with open(f"/proc/{pid}/status") as f:
+        return int(next(line for line in f if line.startswith("VmRSS:")).split()[1]) / 1024
+
+
+def wait_settled(pid, timeout):
+    """Waits until the program used under 3 % of a core over two seconds: start-up is over."""
+    before = cpu_seconds(pid)
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        time.sleep(2)
+        after = cpu_seconds(pid)
+        if after - before < 0.06:
+            return
+        before = after
+    raise Failure(f"the program was still busy {timeout:.0f} s after its window appeared")
+
+
+def start_and_end_board(binary, keep, count, timeout):
+    """Starts a saved board of `count` channels, lets it settle, ends it with SIGTERM; the
+    board must come through whole. Prints the figures (wall clock and CPU time)."""
+    content = store(**{CHANNELS: board_of(count)})
+    with Sandbox(binary, keep) as sandbox:
+        sandbox.store.write_raw(content)
+        app = sandbox.start()
+        app.wait_window(timeout)
+        window = time.monotonic() - app.started_at
+        window_cpu = cpu_seconds(app.pid)
+        wait_settled(app.pid, timeout)
+        settled = time.monotonic() - app.started_at
+        settled_cpu, resident = cpu_seconds(app.pid), resident_mb(app.pid)
+        check(not app.stderr(), f"starting reported: {app.stderr()}")
+        signalled = time.monotonic()
+        status = app.end_by(signal.SIGTERM, timeout)
+        ended = time.monotonic() - signalled
+        said = app.stderr().strip()
+        print(f"figure: a board of {count} channels: window {window:.1f} s after start "
+              f"({window_cpu:.1f} s CPU), settled after {settled:.1f} s ({settled_cpu:.1f} s CPU, "
+              f"{resident:.0f} MB resident); SIGTERM to exit {ended:.1f} s, status {status}"
+              + (f"; it said: {said}" if said else ""), flush=True)
+        check(status == 0, f"the program ended with status {status}")
+        check(sandbox.store.read_raw() == content, "starting and ending changed the board")
+
+
 @scenario
 def large_boards(binary, keep):
-    """Saved boards of 65 and of 5,000 channels start like any other (slowly: each player is
-    set up before the next)."""
-    for count in (65, 5000):
-        run_case(Case(f"board_{count}_channels", store(**{CHANNELS: board_of(count)}),
-                      labels=None, window_timeout=180.0), binary, keep)
+    """A saved board larger than anyone builds starts like any other (slowly: each player is
+    set up before the next), and keeps every channel."""
+    start_and_end_board(binary, keep, 65, 120.0)
+
+
+@scenario
+def ten_thousand_channels(binary, keep):
+    """The same for 10,000 channels: minutes on this machine, so bench/large_board.sh runs it
+    rather than make test."""
+    start_and_end_board(binary, keep, 10000, 600.0)
