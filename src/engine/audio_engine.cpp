@@ -117,4 +117,15 @@ std::size_t AudioEngine::memoryBytes() const {
     return total;
 }
 
+std::size_t AudioEngine::streamingVoices() const {
+    std::lock_guard lock(controlMutex_);
+    std::size_t streaming = 0;
+    for (const auto& [voice, state] : voices_) {
+        if (state.stream != nullptr && !state.stream->playsFromClip()) {
+            ++streaming;
+        }
+    }
+    return streaming;
+}
+
 } // namespace velkin::engine

@@ -58,6 +58,8 @@ class AudioEngine {
     std::size_t memoryBytes() const;
     std::size_t liveClips() const { return clips_.liveClips(); }
     std::size_t liveVoices() const { return mixer_.liveVoices(); }
+    // Voices that still play from their file rather than from a clip.
+    std::size_t streamingVoices() const;
     // Fills every streamed voice's buffer now (tests render faster than real time).
     void refillStreams() { streams_.refillAll(); }
     // Until every clip asked for so far is built and handed over (tests, benchmarks).

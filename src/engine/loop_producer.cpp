@@ -53,6 +53,11 @@ std::size_t LoopProducer::maxChunkFrames() const {
                : kChunkFrames;
 }
 
+std::size_t LoopProducer::memoryBytes() const {
+    return file_.memoryBytes() + (resampler_ ? resampler_->memoryBytes() : 0) +
+           (input_.capacity() + resampled_.capacity()) * sizeof(float);
+}
+
 void LoopProducer::produce(std::vector<std::int16_t>& out) {
     if (direct16_) {
         out.resize(kChunkFrames * static_cast<std::size_t>(file_.channels()));

@@ -31,6 +31,9 @@ class LoopProducer {
     // The most frames one call to produce() can give.
     std::size_t maxChunkFrames() const;
 
+    // What the decoder, the resampler and the chunk buffers hold on the heap.
+    std::size_t memoryBytes() const;
+
     // The next frames of the loop, interleaved, replacing what `out` held; may be none
     // while the resampler fills up. Throws LoadError when the file yields no audio at all.
     void produce(std::vector<std::int16_t>& out);

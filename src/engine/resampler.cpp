@@ -8,6 +8,14 @@
 
 namespace velkin::engine {
 
+namespace {
+// soxr's filter and per-channel state at the quality used here, measured with libsoxr 0.1.3
+// (Debian 12) for 22.05 to 96 kHz input at 48 kHz out; most of it is allocated on the first
+// chunk processed, not on creation.
+constexpr std::size_t kSoxrBytes = 24 * 1024;
+constexpr std::size_t kSoxrPerChannelBytes = 140 * 1024;
+} // namespace
+
 StreamResampler::StreamResampler(double inputRate, double outputRate, int channels)
     : inputRate_(inputRate), outputRate_(outputRate), channels_(channels) {
     soxr_error_t error = nullptr;
@@ -22,6 +30,11 @@ StreamResampler::StreamResampler(double inputRate, double outputRate, int channe
 
 StreamResampler::~StreamResampler() {
     soxr_delete(soxr_);
+}
+
+std::size_t StreamResampler::memoryBytes() const {
+    return kSoxrBytes + kSoxrPerChannelBytes * static_cast<std::size_t>(channels_) +
+           scratch_.capacity() * sizeof(float);
 }
 
 void StreamResampler::process(const float* in, std::size_t inFrames, std::vector<float>& out) {

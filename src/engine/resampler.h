@@ -18,6 +18,8 @@ class StreamResampler {
     // Feeds all of `in` and appends whatever output is ready to `out`.
     void process(const float* in, std::size_t inFrames, std::vector<float>& out);
     double ratio() const { return outputRate_ / inputRate_; }
+    // Heap held once it is running; soxr's own part is an estimate, as soxr does not tell.
+    std::size_t memoryBytes() const;
 
   private:
     soxr_t soxr_ = nullptr;

@@ -15,6 +15,14 @@ namespace {
 constexpr std::size_t kChunkFrames = 4096;
 // Tag-less MP3 lengths are estimated from the bit rate, so only a clear shortfall counts.
 constexpr double kMpegShortfallTolerance = 0.9;
+// Heap a libsndfile handle holds once decoding, measured with libsndfile 1.2 (Debian 12):
+// the handle itself, plus what each codec's decoder keeps. FLAC's grows with the channels,
+// most of it once the file has been rewound for the first time.
+constexpr std::size_t kHandleBytes = 12 * 1024;
+constexpr std::size_t kFlacBytes = 32 * 1024;
+constexpr std::size_t kFlacPerChannelBytes = 280 * 1024;
+constexpr std::size_t kVorbisBytes = 176 * 1024;
+constexpr std::size_t kMpegBytes = 76 * 1024;
 
 void checkPlainFile(const std::string& path) {
     std::error_code error;
@@ -79,6 +87,24 @@ bool SoundFile::holdsPlain16BitSamples() const {
 
 bool SoundFile::reads16BitExactly() const {
     return (format_ & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16 && fileChannels_ <= 2;
+}
+
+std::size_t SoundFile::memoryBytes() const {
+    std::size_t decoder = kHandleBytes;
+    switch (format_ & SF_FORMAT_TYPEMASK) {
+    case SF_FORMAT_FLAC:
+        decoder = kFlacBytes + kFlacPerChannelBytes * static_cast<std::size_t>(fileChannels_);
+        break;
+    case SF_FORMAT_OGG:
+        decoder = kVorbisBytes;
+        break;
+    case SF_FORMAT_MPEG:
+        decoder = kMpegBytes;
+        break;
+    default:
+        break;
+    }
+    return decoder + wide_.capacity() * sizeof(float);
 }
 
 bool SoundFile::isMpeg() const {

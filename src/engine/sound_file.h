@@ -33,6 +33,9 @@ class SoundFile {
     // Whether the file's samples are 16-bit integers in one or two channels, which
     // read(std::int16_t*) gives exactly.
     bool reads16BitExactly() const;
+    // What the open decoder holds on the heap once it is reading: libsndfile keeps its state
+    // behind the handle, out of our sight, so this is an estimate by codec.
+    std::size_t memoryBytes() const;
 
     // Up to `frames` frames into `out`; 0 only at the end of the file.
     std::size_t read(float* out, std::size_t frames);

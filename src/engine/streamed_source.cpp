@@ -31,7 +31,7 @@ void StreamedSource::countMemory() {
     if (producer_) {
         bytes += (ring_->capacity() + 1 + chunk_.capacity() + stereo_.capacity()) *
                      sizeof(std::int16_t) +
-                 sizeof(LoopProducer);
+                 sizeof(LoopProducer) + producer_->memoryBytes();
     }
     ownBytes_.store(bytes, std::memory_order_relaxed);
 }

@@ -91,10 +91,11 @@ std::size_t mallinfoInUseBytes() {
 std::string describe(const MemorySample& s) {
     char text[256];
     std::snprintf(text, sizeof text,
-                  "%6.0f s  channels %2zu  engine %10s (bound %10s)  heap %10s  "
+                  "%6.0f s  channels %2zu  streams %2zu  engine %10s (bound %10s)  heap %10s  "
                   "mallinfo %10s  rss %10s",
-                  s.seconds, s.channels, mib(s.engineBytes).c_str(), mib(s.engineBound).c_str(),
-                  mib(s.heapBytes).c_str(), mib(s.mallinfoBytes).c_str(), mib(s.rssBytes).c_str());
+                  s.seconds, s.channels, s.streams, mib(s.engineBytes).c_str(),
+                  mib(s.engineBound).c_str(), mib(s.heapBytes).c_str(),
+                  mib(s.mallinfoBytes).c_str(), mib(s.rssBytes).c_str());
     return text;
 }
 

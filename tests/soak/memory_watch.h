@@ -10,6 +10,7 @@ struct MemorySample {
     double seconds = 0;          // rendered audio time
     std::size_t operations = 0;  // user operations done so far
     std::size_t channels = 0;    // board size
+    std::size_t streams = 0;     // voices still playing from their file
     std::size_t engineBytes = 0; // what the engine says it holds
     std::size_t engineBound = 0; // decoded size of the board's distinct sounds, with slack
     std::size_t rssBytes = 0;

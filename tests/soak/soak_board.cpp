@@ -11,7 +11,8 @@ namespace velkin {
 namespace {
 
 constexpr std::size_t perClipSlackBytes = 64 * 1024;
-constexpr std::size_t perVoiceSlackBytes = 64 * 1024;
+// A voice still streaming holds a second of audio ahead, its decoder and its resampler.
+constexpr std::size_t perVoiceSlackBytes = 1024 * 1024;
 
 QString idOf(const SoundPreset& preset) {
     return QString::fromUtf8(preset.id.data(), static_cast<qsizetype>(preset.id.size()));

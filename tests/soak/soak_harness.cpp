@@ -49,10 +49,14 @@ struct SoakRig {
 
     MemorySample sample() {
         engine::AudioEngine& engine = players.engine();
+        // A clip still being built is on the heap but not yet the engine's: taken halfway, it
+        // would show as growth outside the engine by chance of thread timing.
+        engine.waitForClips();
         MemorySample s;
         s.seconds = renderer.renderedSeconds();
         s.operations = operations;
         s.channels = controller.channels().size();
+        s.streams = engine.streamingVoices();
         s.engineBytes = engine.memoryBytes();
         s.engineBound = engineBoundFor(controller, assetBaseDir, engine.sampleRate());
         s.rssBytes = residentSetBytes();
