@@ -18,9 +18,9 @@ namespace {
 constexpr double firstTruePeakCeilingDb = -3.0;
 constexpr double decodedTruePeakLimitDb = -1.0;
 constexpr double loudnessTolerance = 0.1;
-// A lossy coder at these rates keeps the waveform within about a tenth of its level; a file one
-// frame off the loop correlates far lower.
-constexpr double leastLikeness = 0.9;
+// A lossy coder keeps even a hiss, whose fine detail it codes most coarsely, well correlated with
+// the loop; a file read from the wrong place correlates near zero.
+constexpr double leastLikeness = 0.5;
 // The loop's own start is one boundary among many, and chance puts one in a hundred of them above
 // the 99th percentile; only a start that stands clearly out of the rest is a fault.
 constexpr double seamMarginDb = 3.0;
@@ -142,9 +142,13 @@ SoundReport generateSound(std::string_view id, std::string_view file,
         throw std::runtime_error(path.string() + " decodes to a different length");
     }
     // A file that decodes to the loop shifted would carry the loop's own start, or a fault the
-    // synthesis left there, into its inside, where no seam check looks.
+    // synthesis left there, into its inside, where no seam check looks. A dark sound correlates
+    // almost as well one frame off, but the right start still correlates best.
+    const std::size_t n = audio.frames();
     const double likeness = correlation(decoded.audio, audio, start);
-    if (likeness < leastLikeness) {
+    if (likeness < leastLikeness ||
+        likeness <= correlation(decoded.audio, audio, (start + 1) % n) ||
+        likeness <= correlation(decoded.audio, audio, (start + n - 1) % n)) {
         throw std::runtime_error(path.string() + " does not decode to the loop from frame " +
                                  std::to_string(start) + " (correlation " +
                                  std::to_string(likeness) + ")");
