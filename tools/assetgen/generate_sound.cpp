@@ -55,7 +55,7 @@ void normalise(Stereo& audio, double sampleRate, double truePeakCeilingDb) {
 // here, on the loop itself, because a lossy file may start a little way into the loop (where
 // its encoder's blocks allow), which would leave a fault at the loop's own start inside the
 // file, where the asset tests, judging the file's wrap, do not look.
-void throwIfSeamHeard(const Stereo& loop, double sampleRate, std::string_view file) {
+void throwIfSeamHeard(const Stereo& loop, double sampleRate) {
     const auto judged = loopseam::judgeSeam({loop.l, loop.r}, sampleRate);
     if (judged.heard(seamMarginDb)) {
         const auto& s = judged.seam;
@@ -66,8 +66,7 @@ void throwIfSeamHeard(const Stereo& loop, double sampleRate, std::string_view fi
                       "step %.1f (%.1f)",
                       s.levelDb, u.levelDb, s.balanceDb, u.balanceDb, s.clickDb, u.clickDb,
                       s.stepDb, u.stepDb);
-        throw std::runtime_error(std::string(file) +
-                                 ": the synthesised loop has a seam: " + figures);
+        throw std::runtime_error(std::string("the synthesised loop has a seam: ") + figures);
     }
 }
 
@@ -114,7 +113,7 @@ SoundReport generateSound(std::string_view id, std::string_view file,
                               quantum * quantum};
     Rng rng(seedFor(id, seed));
     const Stereo raw = recipe->make(shape, rng);
-    throwIfSeamHeard(raw, shape.sampleRate, file);
+    throwIfSeamHeard(raw, shape.sampleRate);
 
     const auto path = audioDir / std::string(file);
     Stereo audio;
