@@ -132,8 +132,7 @@ double percentile99(std::vector<double> values) {
 } // namespace
 
 bool SeamJudgement::heard(double marginDb) const {
-    return seam.levelDb > usual.levelDb + marginDb ||
-           seam.balanceDb > usual.balanceDb + marginDb ||
+    return seam.levelDb > usual.levelDb + marginDb || seam.balanceDb > usual.balanceDb + marginDb ||
            seam.clickDb > usual.clickDb + marginDb || seam.stepDb > usual.stepDb + marginDb;
 }
 
