@@ -1,5 +1,6 @@
 // The generated sound loops, checked as the player will see them: decoded by libsndfile.
 #include "decoded_audio.h"
+#include "loop_seam.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,10 +41,6 @@ ExpectedFormat expectedFor(std::string_view file) {
     }
     ADD_FAILURE() << "unexpected extension: " << file;
     return {};
-}
-
-bool isLossy(std::string_view file) {
-    return file.ends_with(".ogg") || file.ends_with(".mp3");
 }
 
 std::vector<float> interleaved(const DecodedAudio& a) {
@@ -147,147 +144,21 @@ TEST_P(AudioAsset, WrapsFromEndToStartWithoutAGap) {
     EXPECT_GE(last, 0.5 * quiet);
 }
 
-// Each channel through the whitening filter of its own spectrum (an order-32 linear predictor
-// fitted to the whole loop, wrapping): what is left is the part of each sample the samples
-// before it did not announce. A waveform that jumps stands out of it as a burst, however
-// loud or dark the sound around it.
-std::vector<std::vector<double>> predictionResidual(const DecodedAudio& a) {
-    constexpr std::size_t order = 32;
-    std::vector<std::vector<double>> out;
-    for (const auto& x : a.channelSamples) {
-        const std::size_t n = x.size();
-        std::vector<double> r(order + 1, 0.0);
-        for (std::size_t lag = 0; lag <= order; ++lag) {
-            for (std::size_t i = 0; i < n; ++i) {
-                r[lag] += double(x[i]) * x[(i + n - lag) % n];
-            }
-        }
-        // Levinson-Durbin.
-        std::vector<double> coef(order + 1, 0.0), prev;
-        coef[0] = 1.0;
-        double error = r[0] + 1e-12;
-        for (std::size_t m = 1; m <= order; ++m) {
-            double acc = r[m];
-            for (std::size_t k = 1; k < m; ++k) {
-                acc += coef[k] * r[m - k];
-            }
-            const double reflection = -acc / error;
-            prev = coef;
-            for (std::size_t k = 1; k < m; ++k) {
-                coef[k] = prev[k] + reflection * prev[m - k];
-            }
-            coef[m] = reflection;
-            error *= 1.0 - reflection * reflection;
-        }
-        std::vector<double> e(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            double v = 0.0;
-            for (std::size_t k = 0; k <= order; ++k) {
-                v += coef[k] * x[(i + n - k) % n];
-            }
-            e[i] = v;
-        }
-        out.push_back(std::move(e));
-    }
-    return out;
-}
-
-// What a listener hears change from one moment to the next, on either side of a boundary
-// before frame `b` (wrapping): the level of the 10 ms before against the 10 ms after, and the
-// spectral balance (share of the sample-to-sample change in the signal, a brightness) of the
-// 50 ms before against the 50 ms after. The step into frame `b` counts as part of what comes
-// after, so a waveform that jumps at the boundary brightens it.
-struct BoundaryChange {
-    double levelDb;
-    double balanceDb;
-    double clickDb; // unannounced change in the 2 ms after, re the 50 ms before
-};
-
-class Boundaries {
-  public:
-    explicit Boundaries(const DecodedAudio& a)
-        : audio_(a), frames_(a.frames()), residual_(predictionResidual(a)) {}
-
-    BoundaryChange at(std::size_t b) const {
-        const auto clickWindow = static_cast<std::size_t>(audio_.sampleRate / 500);
-        const auto shortWindow = static_cast<std::size_t>(audio_.sampleRate / 100);
-        const auto longWindow = static_cast<std::size_t>(audio_.sampleRate / 20);
-        return {std::fabs(levelDb(b - shortWindow, shortWindow) - levelDb(b, shortWindow)),
-                std::fabs(balanceDb(b - longWindow, longWindow) - balanceDb(b, longWindow)),
-                residualDb(b, clickWindow) - residualDb(b - longWindow, longWindow)};
-    }
-
-  private:
-    double residualDb(std::size_t from, std::size_t count) const {
-        double sum = 0.0;
-        for (const auto& e : residual_) {
-            for (std::size_t i = from; i < from + count; ++i) {
-                sum += e[i % frames_] * e[i % frames_];
-            }
-        }
-        return 10.0 * std::log10(sum / static_cast<double>(count) + 1e-30);
-    }
-
-    double sample(std::size_t c, std::size_t i) const {
-        return audio_.channelSamples[c][(i + frames_) % frames_];
-    }
-
-    double levelDb(std::size_t from, std::size_t count) const {
-        double sum = 0.0;
-        for (std::size_t c = 0; c < audio_.channelSamples.size(); ++c) {
-            for (std::size_t i = from; i < from + count; ++i) {
-                sum += sample(c, i) * sample(c, i);
-            }
-        }
-        return 10.0 * std::log10(sum + 1e-20);
-    }
-
-    double balanceDb(std::size_t from, std::size_t count) const {
-        double change = 0.0;
-        for (std::size_t c = 0; c < audio_.channelSamples.size(); ++c) {
-            for (std::size_t i = from; i < from + count; ++i) {
-                const double step = sample(c, i) - sample(c, i - 1);
-                change += step * step;
-            }
-        }
-        return 10.0 * std::log10(change + 1e-20) - levelDb(from, count);
-    }
-
-    const DecodedAudio& audio_;
-    std::size_t frames_;
-    std::vector<std::vector<double>> residual_;
-};
-
-double percentile(std::vector<double> values, double p) {
-    std::sort(values.begin(), values.end());
-    return values[static_cast<std::size_t>(p * static_cast<double>(values.size() - 1))];
-}
-
-// A seam is heard when the sound changes across it more than it does across moments inside
-// the loop: its level and balance change must lie within what 400 boundaries spread evenly
+// A seam is heard when the sound changes across it more than it does across moments inside the
+// loop: its level, balance, click and step must lie within what 400 boundaries spread evenly
 // through the loop show (their 99th percentile). A loop that is a plain cut of a longer sound
-// jumps in level where a swell was cut, and clicks where the waveform was.
+// jumps in level where a swell was cut, and clicks where the waveform was; a lossy file encoded
+// as a stretch with two edges steps by its coding error.
 TEST_P(AudioAsset, ChangesAcrossTheSeamNoMoreThanAcrossMomentsInside) {
     const DecodedAudio& a = audio();
-    const Boundaries boundaries(a);
-    constexpr std::size_t inner = 400;
-    std::vector<double> levels, balances, clicks;
-    for (std::size_t k = 1; k <= inner; ++k) {
-        const BoundaryChange c = boundaries.at(k * a.frames() / (inner + 1));
-        levels.push_back(c.levelDb);
-        balances.push_back(c.balanceDb);
-        clicks.push_back(c.clickDb);
-    }
-    const BoundaryChange seam = boundaries.at(a.frames());
-    EXPECT_LE(seam.levelDb, percentile(levels, 0.99)) << "10 ms level change across the seam, dB";
-    EXPECT_LE(seam.balanceDb, percentile(balances, 0.99))
+    const auto judged = loopseam::judgeSeam(a.channelSamples, a.sampleRate);
+    const auto& seam = judged.seam;
+    const auto& usual = judged.usual;
+    EXPECT_LE(seam.levelDb, usual.levelDb) << "10 ms level change across the seam, dB";
+    EXPECT_LE(seam.balanceDb, usual.balanceDb)
         << "50 ms spectral balance change across the seam, dB";
-    // Vorbis and MP3 encode a file as a stretch with two edges, not as a loop, so their decoded
-    // wrap carries a small step of its own; the lossless loops are held to the click as well.
-    if (!isLossy(GetParam().file)) {
-        EXPECT_LE(seam.clickDb, percentile(clicks, 0.99))
-            << "unpredicted change in the 2 ms after the seam, dB";
-    }
+    EXPECT_LE(seam.clickDb, usual.clickDb) << "unpredicted change in the 2 ms after the seam, dB";
+    EXPECT_LE(seam.stepDb, usual.stepDb) << "unpredicted jump into the first frames after, dB";
 }
 
 TEST_P(AudioAsset, IsLoudnessMatchedWithoutClipping) {

@@ -19,8 +19,9 @@ std::vector<char> bytesOf(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// Two files only, to stay quick: an Ogg file, whose stream serial number libsndfile takes from
-// the clock unless we fix it, and an image, which goes through a different writer.
+// Two files only, to stay quick: an Ogg file, whose stream serial number must not come from the
+// clock and whose packets are cut from a longer encoding, and an image, which goes through a
+// different writer.
 TEST(Regeneration, GivesByteIdenticalFiles) {
     const std::vector<std::pair<std::string, std::string>> files{
         {"audio", "steam.ogg"},

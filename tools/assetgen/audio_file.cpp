@@ -1,7 +1,8 @@
 #include "audio_file.h"
 
 #include "library_lock.h"
-#include "ogg_serial.h"
+#include "mp3_loop.h"
+#include "vorbis_loop.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,51 +16,12 @@ namespace velkin::assetgen {
 
 namespace {
 
-// libvorbis crashes on a single very large write, so everything goes in modest chunks.
 constexpr std::size_t chunkFrames = 4096;
-constexpr std::uint32_t oggSerial = 0x56454C4BU;
 
 struct SndfileCloser {
     void operator()(SNDFILE* f) const { sf_close(f); }
 };
 using SndfilePtr = std::unique_ptr<SNDFILE, SndfileCloser>;
-
-int sndfileFormat(Container c) {
-    switch (c) {
-    case Container::Wav:
-        return SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    case Container::Flac:
-        return SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
-    case Container::OggVorbis:
-        return SF_FORMAT_OGG | SF_FORMAT_VORBIS;
-    case Container::Mp3:
-        return SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
-    }
-    throw std::logic_error("unknown container");
-}
-
-void configureEncoder(SNDFILE* f, Container c) {
-    double level = 0.0;
-    switch (c) {
-    case Container::Wav:
-        return;
-    case Container::Flac:
-        level = 1.0; // smallest files; encoding time is no concern here
-        break;
-    case Container::OggVorbis:
-        level = 0.6; // Vorbis quality 4
-        break;
-    case Container::Mp3: {
-        int mode = SF_BITRATE_MODE_CONSTANT;
-        sf_command(f, SFC_SET_BITRATE_MODE, &mode, sizeof mode);
-        level = 0.5; // 160 kbit/s
-        break;
-    }
-    }
-    if (!sf_command(f, SFC_SET_COMPRESSION_LEVEL, &level, sizeof level)) {
-        throw std::runtime_error("encoder refused its compression level");
-    }
-}
 
 std::vector<float> interleave(const Stereo& audio, std::size_t from, std::size_t count) {
     std::vector<float> out(2 * count);
@@ -68,6 +30,33 @@ std::vector<float> interleave(const Stereo& audio, std::size_t from, std::size_t
         out[2 * k + 1] = audio.r[from + k];
     }
     return out;
+}
+
+// 16-bit PCM, as WAV or FLAC: lossless, so the file wraps exactly as the loop does.
+void writePcm(const std::filesystem::path& path, const Stereo& audio, double sampleRate,
+              int format) {
+    const std::lock_guard hold(libraryLock());
+    SF_INFO info{};
+    info.samplerate = static_cast<int>(sampleRate);
+    info.channels = 2;
+    info.format = format | SF_FORMAT_PCM_16;
+    SndfilePtr f(sf_open(path.c_str(), SFM_WRITE, &info));
+    if (!f) {
+        throw std::runtime_error("cannot write " + path.string() + ": " + sf_strerror(nullptr));
+    }
+    double level = 1.0; // smallest FLAC files; encoding time is no concern here
+    if (format == SF_FORMAT_FLAC &&
+        !sf_command(f.get(), SFC_SET_COMPRESSION_LEVEL, &level, sizeof level)) {
+        throw std::runtime_error("the FLAC encoder refused its compression level");
+    }
+    for (std::size_t at = 0; at < audio.frames(); at += chunkFrames) {
+        const std::size_t count = std::min(chunkFrames, audio.frames() - at);
+        const auto chunk = interleave(audio, at, count);
+        if (sf_writef_float(f.get(), chunk.data(), static_cast<sf_count_t>(count)) !=
+            static_cast<sf_count_t>(count)) {
+            throw std::runtime_error("short write to " + path.string());
+        }
+    }
 }
 
 } // namespace
@@ -94,31 +83,35 @@ double sampleRateFor(Container container) {
     return container == Container::OggVorbis ? 44100.0 : 48000.0;
 }
 
-void writeAudio(const std::filesystem::path& path, const Stereo& audio, double sampleRate,
-                Container container) {
-    const std::lock_guard hold(libraryLock());
-    SF_INFO info{};
-    info.samplerate = static_cast<int>(sampleRate);
-    info.channels = 2;
-    info.format = sndfileFormat(container);
-    {
-        SndfilePtr f(sf_open(path.c_str(), SFM_WRITE, &info));
-        if (!f) {
-            throw std::runtime_error("cannot write " + path.string() + ": " + sf_strerror(nullptr));
-        }
-        configureEncoder(f.get(), container);
-        for (std::size_t at = 0; at < audio.frames(); at += chunkFrames) {
-            const std::size_t count = std::min(chunkFrames, audio.frames() - at);
-            const auto chunk = interleave(audio, at, count);
-            if (sf_writef_float(f.get(), chunk.data(), static_cast<sf_count_t>(count)) !=
-                static_cast<sf_count_t>(count)) {
-                throw std::runtime_error("short write to " + path.string());
-            }
-        }
+std::size_t loopQuantumFor(Container container) {
+    switch (container) {
+    case Container::OggVorbis:
+        return vorbisLoopQuantum;
+    case Container::Mp3:
+        return mp3LoopQuantum;
+    case Container::Wav:
+    case Container::Flac:
+        return 1;
     }
-    if (container == Container::OggVorbis) {
-        setOggSerial(path, oggSerial);
+    throw std::logic_error("unknown container");
+}
+
+std::size_t writeAudio(const std::filesystem::path& path, const Stereo& audio, double sampleRate,
+                       Container container) {
+    switch (container) {
+    case Container::Wav:
+        writePcm(path, audio, sampleRate, SF_FORMAT_WAV);
+        return 0;
+    case Container::Flac:
+        writePcm(path, audio, sampleRate, SF_FORMAT_FLAC);
+        return 0;
+    case Container::OggVorbis:
+        return writeVorbisLoop(path, audio, sampleRate);
+    case Container::Mp3:
+        writeMp3Loop(path, audio, sampleRate);
+        return 0;
     }
+    throw std::logic_error("unknown container");
 }
 
 Decoded readAudio(const std::filesystem::path& path) {
@@ -138,6 +131,9 @@ Decoded readAudio(const std::filesystem::path& path) {
             out.audio.l.push_back(chunk[2 * k]);
             out.audio.r.push_back(chunk[2 * k + 1]);
         }
+    }
+    if (sf_error(f.get()) != SF_ERR_NO_ERROR) {
+        throw std::runtime_error("cannot decode " + path.string() + ": " + sf_strerror(f.get()));
     }
     return out;
 }

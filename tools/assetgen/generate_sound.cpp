@@ -1,10 +1,12 @@
 #include "generate_sound.h"
 
 #include "audio_file.h"
+#include "loop_seam.h"
 #include "recipes.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <stdexcept>
 
 namespace velkin::assetgen {
@@ -16,6 +18,12 @@ namespace {
 constexpr double firstTruePeakCeilingDb = -3.0;
 constexpr double decodedTruePeakLimitDb = -1.0;
 constexpr double loudnessTolerance = 0.1;
+// A lossy coder keeps even a hiss, whose fine detail it codes most coarsely, well correlated with
+// the loop; a file read from the wrong place correlates near zero.
+constexpr double leastLikeness = 0.5;
+// The loop's own start is one boundary among many, and chance puts one in a hundred of them above
+// the 99th percentile; only a start that stands clearly out of the rest is a fault.
+constexpr double seamMarginDb = 3.0;
 
 double dbToGain(double db) {
     return std::pow(10.0, db / 20.0);
@@ -43,6 +51,40 @@ void normalise(Stereo& audio, double sampleRate, double truePeakCeilingDb) {
     }
 }
 
+// The synthesised loop must wrap from its end to its start as it goes on anywhere inside. Checked
+// here, on the loop itself, because a lossy file may start a little way into the loop (where
+// its encoder's blocks allow), which would leave a fault at the loop's own start inside the
+// file, where the asset tests, judging the file's wrap, do not look.
+void throwIfSeamHeard(const Stereo& loop, double sampleRate) {
+    const auto judged = loopseam::judgeSeam({loop.l, loop.r}, sampleRate);
+    if (judged.heard(seamMarginDb)) {
+        const auto& s = judged.seam;
+        const auto& u = judged.usual;
+        char figures[256];
+        std::snprintf(figures, sizeof figures,
+                      "level %.1f dB (inside up to %.1f), balance %.1f (%.1f), click %.1f (%.1f), "
+                      "step %.1f (%.1f)",
+                      s.levelDb, u.levelDb, s.balanceDb, u.balanceDb, s.clickDb, u.clickDb,
+                      s.stepDb, u.stepDb);
+        throw std::runtime_error(std::string("the synthesised loop has a seam: ") + figures);
+    }
+}
+
+// Normalised correlation of the decoded file with the loop it was made from, read from `start`.
+double correlation(const Stereo& decoded, const Stereo& loop, std::size_t start) {
+    double both = 0.0, decodedEnergy = 0.0, loopEnergy = 0.0;
+    const std::size_t n = loop.frames();
+    for (const auto side : {&Stereo::l, &Stereo::r}) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const double d = (decoded.*side)[i], s = (loop.*side)[(i + start) % n];
+            both += d * s;
+            decodedEnergy += d * d;
+            loopEnergy += s * s;
+        }
+    }
+    return both / std::sqrt(decodedEnergy * loopEnergy + 1e-30);
+}
+
 void measureSeam(const Stereo& audio, SoundReport& report) {
     const std::size_t n = audio.frames();
     report.largestInnerJump = 1e9;
@@ -65,20 +107,25 @@ SoundReport generateSound(std::string_view id, std::string_view file,
         throw std::runtime_error("no recipe for sound " + std::string(id));
     }
     const Container container = containerFor(file);
+    const std::size_t quantum = loopQuantumFor(container);
     const LoopShape shape{sampleRateFor(container),
-                          static_cast<std::size_t>(recipe->seconds * sampleRateFor(container))};
+                          static_cast<std::size_t>(recipe->seconds * sampleRateFor(container)) /
+                              quantum * quantum};
     Rng rng(seedFor(id, seed));
     const Stereo raw = recipe->make(shape, rng);
+    throwIfSeamHeard(raw, shape.sampleRate);
 
     const auto path = audioDir / std::string(file);
+    Stereo audio;
     Decoded decoded;
     Loudness measured{};
+    std::size_t start = 0;
     for (double ceilingDb = firstTruePeakCeilingDb; ceilingDb > -12.0; ceilingDb -= 1.5) {
-        Stereo audio = raw;
+        audio = raw;
         normalise(audio, shape.sampleRate, ceilingDb);
         // Lossy encoders nudge the loudness a little; correct for it against the decoded file.
         for (int attempt = 0; attempt < 3; ++attempt) {
-            writeAudio(path, audio, shape.sampleRate, container);
+            start = writeAudio(path, audio, shape.sampleRate, container);
             decoded = readAudio(path);
             measured = measureLoudness(decoded.audio, decoded.sampleRate);
             if (std::fabs(measured.integratedLufs - targetLufs) <= loudnessTolerance) {
@@ -93,12 +140,26 @@ SoundReport generateSound(std::string_view id, std::string_view file,
     if (decoded.audio.frames() != shape.frames) {
         throw std::runtime_error(path.string() + " decodes to a different length");
     }
+    // A file that decodes to the loop shifted would carry the loop's own start, or a fault the
+    // synthesis left there, into its inside, where no seam check looks. A dark sound correlates
+    // almost as well one frame off, but the right start still correlates best.
+    const std::size_t n = audio.frames();
+    const double likeness = correlation(decoded.audio, audio, start);
+    if (likeness < leastLikeness ||
+        likeness <= correlation(decoded.audio, audio, (start + 1) % n) ||
+        likeness <= correlation(decoded.audio, audio, (start + n - 1) % n)) {
+        throw std::runtime_error(path.string() + " does not decode to the loop from frame " +
+                                 std::to_string(start) + " (correlation " +
+                                 std::to_string(likeness) + ")");
+    }
     SoundReport report;
     report.file = std::string(file);
     report.bytes = std::filesystem::file_size(path);
     report.seconds = static_cast<double>(decoded.audio.frames()) / decoded.sampleRate;
     report.lufs = measured.integratedLufs;
     report.truePeakDb = measured.truePeakDb;
+    report.startFrame = start;
+    report.likeness = likeness;
     measureSeam(decoded.audio, report);
     return report;
 }

@@ -16,6 +16,8 @@ struct SoundReport {
     double seconds = 0.0;
     double lufs = 0.0;
     double truePeakDb = 0.0;
+    std::size_t startFrame = 0;    // of the synthesised loop, where the file starts
+    double likeness = 0.0;         // correlation of the decoded file with the loop
     double seamJump = 0.0;         // largest |first - last| over both channels
     double largestInnerJump = 0.0; // smallest over both channels of the largest inner step
 };

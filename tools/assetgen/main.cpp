@@ -32,9 +32,10 @@ struct Job {
 std::string describe(const assetgen::SoundReport& r) {
     char line[256];
     std::snprintf(line, sizeof line,
-                  "%-18s %8.1f KB %6.2f s %7.2f LUFS %6.2f dBTP  seam %.4f  largest step %.4f",
+                  "%-18s %8.1f KB %6.2f s %7.2f LUFS %6.2f dBTP  seam %.4f  largest step %.4f"
+                  "  starts at %zu, correlation %.3f",
                   r.file.c_str(), r.bytes / 1024.0, r.seconds, r.lufs, r.truePeakDb, r.seamJump,
-                  r.largestInnerJump);
+                  r.largestInnerJump, r.startFrame, r.likeness);
     return line;
 }
 
