@@ -479,14 +479,26 @@ class Ui:
 
     def type_into(self, node, text):
         """Focuses a text field with a click and types like a keyboard does."""
-        self.click(node)
-        wait_for("the field to take focus",
-                 lambda: node.getState().contains(self.pyatspi.STATE_FOCUSED), 5.0)
+        self.focus_by_click(node)
         if text:
             xdotool(self.app.display, "type", "--delay", "20", text)
 
+    def focus_by_click(self, node, timeout=10.0):
+        """Clicks until the node has the focus: a sheet still sliding in on a loaded machine
+        can move the field away from where the first click lands."""
+        focused = lambda: node.getState().contains(self.pyatspi.STATE_FOCUSED)  # noqa: E731
+        deadline = time.monotonic() + timeout
+        while True:
+            self.click(node)
+            try:
+                wait_for("the field to take focus", focused, 1.0)
+                return
+            except Failure:
+                if time.monotonic() > deadline:
+                    raise
+
     def clear_field(self, node):
-        self.click(node)
+        self.focus_by_click(node)
         xdotool(self.app.display, "key", "ctrl+a", "BackSpace")
 
     def key(self, *keys):

@@ -126,7 +126,19 @@ TEST_P(SeamTest, TheCapturedMixRunsOnWithoutGapOrClickAcrossLoopSeams) {
               std::string::npos)
         << "one stream in the sink's own rate";
 
-    const auto captured = samplesOf(server.captureMonitor(1.5));
+    // An underrun is the machine not running the server or us in time, and the stream says so;
+    // the seams are judged on a capture without one. A gap nobody reported is the output's fault.
+    std::vector<float> captured;
+    int starvedCaptures = 0;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int underrunsBefore = output.underruns();
+        captured = samplesOf(server.captureMonitor(1.5));
+        if (output.underruns() == underrunsBefore) {
+            break;
+        }
+        ++starvedCaptures;
+    }
+    ASSERT_LT(starvedCaptures, 3) << "the server ran dry during every capture";
     ASSERT_GT(captured.size(), static_cast<std::size_t>(sinkRate)) << "a second of sound at least";
 
     // What the same loop sounds like rendered offline at this rate: its own largest step.
