@@ -3,8 +3,7 @@ and a rolling, slowly modulated low rumble made of many delayed, distance-darken
 
 from .common import *
 
-# Switched on when the synthesis that meets these lands.
-ENFORCED = False
+ENFORCED = True
 SOUNDS = ("thunder",)
 # A strike is a rise of the low-frequency level far above the rain around it.
 DETECTOR = EventDetector(band_hz=(20.0, 2000.0), frame_s=0.05, threshold_db=6.0,
