@@ -4,6 +4,7 @@
 // go of, the device's thread renders, and the stream worker decodes ahead. Built under
 // ThreadSanitizer, where any data race among them fails the run.
 #include "audio_engine.h"
+#include "eventually.h"
 #include "sdl_output.h"
 #include "sound_fixtures.h"
 
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <deque>
+#include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <random>
@@ -44,15 +46,8 @@ class Handover {
     std::deque<std::unique_ptr<VoiceSource>> loaded_;
 };
 
-template <typename Condition> bool eventually(Condition condition) {
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
+bool eventually(const std::function<bool()>& condition) {
+    return velkin::testing::eventually(condition, 20s);
 }
 
 TEST(EngineThreads, LoadersTheOutputAndTheCallerShareOneEngine) {

@@ -1,10 +1,12 @@
 // A saved board may hold any number of channels, each a voice: the mixer has no limit, and
 // taking voices in or letting them go never allocates or frees on the audio thread.
+#include "eventually.h"
 #include "mixer.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
 #include <new>
 #include <thread>
@@ -58,14 +60,8 @@ class MarkingSource : public VoiceSource {
     std::atomic<bool> read_{false};
 };
 
-template <typename Done> bool waitUntil(Done done) {
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
+bool waitUntil(const std::function<bool()>& done) {
+    return velkin::testing::eventually(done, 60s, 1ms);
 }
 
 // Renders until it goes.

@@ -1,6 +1,7 @@
 // The output on a real sound server: a private PulseAudio server with a null sink, whose
 // monitor is what the listener would hear.
 #include "audio_engine.h"
+#include "eventually.h"
 #include "private_pulse.h"
 #include "pulse_output.h"
 #include "pulse_server.h"
@@ -23,17 +24,7 @@ using namespace std::chrono_literals;
 using testing::TempDir;
 using velkin::testing::PrivatePulse;
 
-template <typename Condition>
-bool eventually(Condition condition, std::chrono::milliseconds limit = 5s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
+using velkin::testing::eventually;
 
 std::vector<float> samplesOf(const std::string& bytes) {
     std::vector<float> samples(bytes.size() / sizeof(float));

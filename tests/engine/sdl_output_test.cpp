@@ -1,6 +1,7 @@
 // The real output through SDL's "disk" driver, which writes what the device would play to a
 // file, and through a driver that does not exist.
 #include "audio_engine.h"
+#include "eventually.h"
 #include "sdl_output.h"
 #include "sound_fixtures.h"
 
@@ -18,18 +19,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::TempDir;
 
-// Polls until `condition` holds; false if it did not within the deadline.
-template <typename Condition>
-bool eventually(Condition condition, std::chrono::seconds limit = 5s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
+using velkin::testing::eventually;
 
 std::uintmax_t sizeOf(const std::string& path) {
     std::error_code error;
