@@ -94,6 +94,8 @@ void AudioEngine::setActivityListener(std::function<void()> listener) {
 }
 
 void AudioEngine::notifyActivity() {
+    // What may now be heard may read from a stream the worker let rest.
+    streams_.wake();
     if (activityListener_) {
         activityListener_();
     }

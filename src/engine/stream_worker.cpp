@@ -23,6 +23,15 @@ void StreamWorker::add(StreamedSource* source) {
     {
         std::lock_guard lock(mutex_);
         sources_.push_back(source);
+        woken_ = true;
+    }
+    wake_.notify_all();
+}
+
+void StreamWorker::wake() {
+    {
+        std::lock_guard lock(mutex_);
+        woken_ = true;
     }
     wake_.notify_all();
 }
@@ -37,8 +46,10 @@ void StreamWorker::refillAll() {
     refillLocked();
 }
 
-void StreamWorker::refillLocked() {
+bool StreamWorker::refillLocked() {
+    bool read = false;
     for (StreamedSource* source : sources_) {
+        read = source->readSinceLastRefill() || read;
         source->refill();
     }
     // A source that has switched to its clip has let go of its stream in that refill.
@@ -46,18 +57,27 @@ void StreamWorker::refillLocked() {
                       [](const StreamedSource* source) { return source->doneStreaming(); }) > 0) {
         returnFreedMemory();
     }
+    return read;
 }
 
 void StreamWorker::run() {
+    // Passes in a row in which no source was read from. A silent mix closes its output, so
+    // nothing reads: after a few seconds of that the worker sleeps until it is woken, rather
+    // than tick for nothing. A source's ring holds far more than a pass, so ticking on until
+    // the idleness is sure costs nothing in safety.
+    constexpr int kIdlePassesBeforeSleep = 30;
+    int idlePasses = 0;
     std::unique_lock lock(mutex_);
     while (!stopping_) {
         // Decoding happens under the lock so that remove() waits for a source in use.
-        refillLocked();
-        if (sources_.empty()) {
-            // Nothing streams: sleep until something does, rather than tick for nothing.
-            wake_.wait(lock, [this] { return stopping_ || !sources_.empty(); });
+        const bool read = refillLocked();
+        idlePasses = (read || woken_) ? 0 : idlePasses + 1;
+        woken_ = false;
+        if (sources_.empty() || idlePasses >= kIdlePassesBeforeSleep) {
+            wake_.wait(lock, [this] { return stopping_ || (woken_ && !sources_.empty()); });
+            idlePasses = 0;
         } else {
-            wake_.wait_for(lock, period_, [this] { return stopping_; });
+            wake_.wait_for(lock, period_, [this] { return stopping_ || woken_; });
         }
     }
 }

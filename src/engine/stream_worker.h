@@ -23,16 +23,21 @@ class StreamWorker {
     void remove(StreamedSource* source);
     // Tops up every source now, on the calling thread.
     void refillAll();
+    // Control thread: something may start reading the sources (a voice raised, the mix
+    // resumed); the worker ticks again until it sees them idle for a while.
+    void wake();
 
   private:
     void run();
-    void refillLocked();
+    // Whether any source had been read from since the last pass.
+    bool refillLocked();
 
     std::chrono::milliseconds period_;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::vector<StreamedSource*> sources_;
     bool stopping_ = false;
+    bool woken_ = false;
     std::thread thread_;
 };
 

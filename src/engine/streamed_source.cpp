@@ -91,6 +91,7 @@ std::size_t StreamedSource::refill() noexcept {
     try {
         const std::size_t added = fill(ring_->capacity() / 2);
         countMemory();
+        freeAfterRefill_ = ring_->freeSpace();
         return added;
     } catch (...) {
         broken_ = true;
@@ -105,6 +106,10 @@ void StreamedSource::releaseStream() {
     chunk_ = {};
     stereo_ = {};
     countMemory();
+}
+
+bool StreamedSource::readSinceLastRefill() const {
+    return producer_ != nullptr && !broken_ && ring_->freeSpace() > freeAfterRefill_;
 }
 
 std::size_t StreamedSource::fill(std::size_t upToFrames) {

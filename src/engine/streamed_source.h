@@ -52,6 +52,8 @@ class StreamedSource : public VoiceSource {
     // Worker thread: once the source plays from its clip and the stream's buffers are gone,
     // it needs the worker no more.
     bool doneStreaming() const { return producer_ == nullptr; }
+    // Worker thread: whether the audio thread has read from the ring since the last refill.
+    bool readSinceLastRefill() const;
 
   private:
     static constexpr std::size_t kReadBlockFrames = 256;
@@ -65,6 +67,7 @@ class StreamedSource : public VoiceSource {
     std::string path_;
     std::size_t loopFrames_ = 0;
     std::size_t unsettledFrames_ = 0;
+    std::size_t freeAfterRefill_ = 0;
     std::unique_ptr<LoopProducer> producer_;
     std::unique_ptr<SpscRing<std::int16_t>> ring_;
     std::vector<std::int16_t> chunk_;
