@@ -145,10 +145,12 @@ TEST_P(AudioAsset, WrapsFromEndToStartWithoutAGap) {
 }
 
 // A seam is heard when the sound changes across it more than it does across moments inside the
-// loop: its level, balance, click and step must lie within what 400 boundaries spread evenly
-// through the loop show (their 99th percentile). A loop that is a plain cut of a longer sound
-// jumps in level where a swell was cut, and clicks where the waveform was; a lossy file encoded
-// as a stretch with two edges steps by its coding error.
+// loop: its level, balance, click, step and unexplained energy must lie within what 400
+// boundaries spread evenly through the loop show (their 99th percentile). A loop that is a plain
+// cut of a longer sound jumps in level where a swell was cut, and clicks where the waveform was;
+// a lossy file encoded as a stretch with two edges steps by its coding error. (A lossy coder
+// drops the faint splash a cut through a steady hiss leaves; the generator judges each loop
+// before it is coded, where that splash still shows.)
 TEST_P(AudioAsset, ChangesAcrossTheSeamNoMoreThanAcrossMomentsInside) {
     const DecodedAudio& a = audio();
     const auto judged = loopseam::judgeSeam(a.channelSamples, a.sampleRate);
@@ -159,6 +161,8 @@ TEST_P(AudioAsset, ChangesAcrossTheSeamNoMoreThanAcrossMomentsInside) {
         << "50 ms spectral balance change across the seam, dB";
     EXPECT_LE(seam.clickDb, usual.clickDb) << "unpredicted change in the 2 ms after the seam, dB";
     EXPECT_LE(seam.stepDb, usual.stepDb) << "unpredicted jump into the first frames after, dB";
+    EXPECT_LE(seam.unexplainedDb, usual.unexplainedDb)
+        << "energy about the seam that the loop's spectrum does not account for, dB";
 }
 
 TEST_P(AudioAsset, IsLoudnessMatchedWithoutClipping) {

@@ -60,12 +60,12 @@ void throwIfSeamHeard(const Stereo& loop, double sampleRate) {
     if (judged.heard(seamMarginDb)) {
         const auto& s = judged.seam;
         const auto& u = judged.usual;
-        char figures[256];
+        char figures[320];
         std::snprintf(figures, sizeof figures,
                       "level %.1f dB (inside up to %.1f), balance %.1f (%.1f), click %.1f (%.1f), "
-                      "step %.1f (%.1f)",
+                      "step %.1f (%.1f), unexplained %.1f (%.1f)",
                       s.levelDb, u.levelDb, s.balanceDb, u.balanceDb, s.clickDb, u.clickDb,
-                      s.stepDb, u.stepDb);
+                      s.stepDb, u.stepDb, s.unexplainedDb, u.unexplainedDb);
         throw std::runtime_error(std::string("the synthesised loop has a seam: ") + figures);
     }
 }
