@@ -113,6 +113,18 @@ TEST_P(LoopSeam, IsHeardOnlyWhereTheLoopDoesNotGoOnFromItsEnd) {
         << ")";
 }
 
+// Steady noise barely changes from one moment to the next, near the loop's start as anywhere: a
+// measure that read past the start into nothing would make its usual value enormous, and then no
+// seam would ever stand out.
+TEST(LoopSeamMeasures, ChangeLittleInsideSteadyNoise) {
+    const auto usual =
+        loopseam::judgeSeam(periodicNoise(loopFrames, loopFrames, 5, hissHz), sampleRate).usual;
+    EXPECT_LT(usual.levelDb, 3.0);
+    EXPECT_LT(usual.balanceDb, 3.0);
+    EXPECT_LT(usual.clickDb, 3.0);
+    EXPECT_LT(usual.stepDb, 15.0); // the peak of two frames against an average
+}
+
 INSTANTIATE_TEST_SUITE_P(Known, LoopSeam, ::testing::ValuesIn(seamCases()),
                          [](const auto& info) { return info.param.name; });
 
