@@ -57,6 +57,7 @@ class Events:
     times: np.ndarray
     levels_db: np.ndarray  # peak level above the background
     loop_s: float
+    balances_db: np.ndarray  # left over right around each peak
 
     @property
     def gaps(self):
@@ -83,6 +84,11 @@ class Events:
     @property
     def level_spread_db(self):
         return float(np.std(self.levels_db)) if len(self.levels_db) > 1 else float("nan")
+
+    @property
+    def balance_spread_db(self):
+        """How far apart in the stereo field the events are: sd of their left/right balance."""
+        return float(np.std(self.balances_db)) if len(self.balances_db) > 1 else float("nan")
 
 
 class Loop:
@@ -169,6 +175,12 @@ class Loop:
     def quiet_db(self):
         """How far the 10th-percentile 100 ms level sits below the median (negative)."""
         return float(np.percentile(self.short_levels_db, 10) - np.median(self.short_levels_db))
+
+    @cached_property
+    def peak_over_lull_db(self):
+        """How far the loudest moments (98th percentile of the 100 ms level) stand over the
+        quiet ones (10th percentile): a crash over the lull between waves."""
+        return float(np.percentile(self.short_levels_db, 98) - np.percentile(self.short_levels_db, 10))
 
     @cached_property
     def loudness_spread_db(self):
@@ -334,12 +346,16 @@ class Loop:
             cache[detector] = self._find_events(detector)
         return cache[detector]
 
-    def _find_events(self, detector):
+    def _band_frames_db(self, spectrum, detector):
         lo, hi = detector.band_hz
-        spectrum = self._spectra[2].copy()
+        spectrum = spectrum.copy()
         spectrum[(self.bin_hz < lo) | (self.bin_hz >= hi)] = 0.0
         band = irfft(spectrum, n=self.frames)
-        level = db((self._frames(band, detector.frame_s) ** 2).mean(axis=1))
+        return db((self._frames(band, detector.frame_s) ** 2).mean(axis=1))
+
+    def _find_events(self, detector):
+        xl, xr, mono = self._spectra
+        level = self._band_frames_db(mono, detector)
         per_s = 1.0 / detector.frame_s
         background = ndimage.median_filter(
             level, size=max(3, int(round(detector.background_s * per_s)) | 1), mode="wrap")
@@ -347,7 +363,12 @@ class Loop:
             level, size=max(3, int(round(detector.min_gap_s * per_s)) * 2 + 1), mode="wrap")
         above = level - background
         found = np.nonzero((level >= local_max) & (above >= detector.threshold_db))[0]
-        return Events(found * detector.frame_s, above[found], self.seconds)
+        # The balance over a few frames around the peak, so one frame's noise does not decide it.
+        around = np.ones(5) / 5
+        left = ndimage.convolve1d(10.0 ** (self._band_frames_db(xl, detector) / 10), around, mode="wrap")
+        right = ndimage.convolve1d(10.0 ** (self._band_frames_db(xr, detector) / 10), around, mode="wrap")
+        balances = db(left[found]) - db(right[found])
+        return Events(found * detector.frame_s, above[found], self.seconds, balances)
 
     # Syllables ---------------------------------------------------------------------------
 

@@ -30,6 +30,7 @@ COLUMNS = (
     ("slope", 6, "{:+.1f}", lambda l, f: l.slope_db_per_octave),
     ("cent.sd", 7, "{:.2f}", lambda l, f: l.centroid_spread),
     ("ld.sprd", 7, "{:.1f}", lambda l, f: l.loudness_spread_db),
+    ("pk/lul", 6, "{:.1f}", lambda l, f: l.peak_over_lull_db),
     ("p10", 6, "{:.1f}", lambda l, f: l.quiet_db),
     ("selfsim", 7, "{:.2f}", lambda l, f: l.self_similarity),
     ("period", 6, "{:.2f}", lambda l, f: l.periodicity),
@@ -44,18 +45,20 @@ COLUMNS = (
     ("ev.cv", 6, "{:.2f}", lambda l, f: l.events(f.DETECTOR).spacing_cv),
     ("gap10", 6, "{:.2f}", lambda l, f: l.events(f.DETECTOR).short_gap_s),
     ("ev.sd", 6, "{:.1f}", lambda l, f: l.events(f.DETECTOR).level_spread_db),
+    ("ev.bal", 6, "{:.1f}", lambda l, f: l.events(f.DETECTOR).balance_spread_db),
 )
 
 LEGEND = """\
 <250, .5-1.6k, >4k: energy in the band, dB of the whole | slope: dB/octave of 1/3-octave levels,
 0.1-10 kHz (pink 0) | cent.sd: sd of the 0.5 s spectral centroid, octaves | ld.sprd: p90-p10 of
-the 0.1 s level, dB | p10: 10th-percentile 0.1 s level re median, dB | selfsim: best correlation
+the 0.1 s level, dB | pk/lul: p98-p10 of the 0.1 s level, dB | p10: 10th-percentile 0.1 s level re median, dB | selfsim: best correlation
 of two 2 s windows of the subband-envelope spectrogram >= 2 s apart | period: best mean
 correlation at one lag | ld.rep: best autocorrelation of the level curve at 2-10 s | icc,
 icc300: left/right correlation, all and below 300 Hz | k3-8k: mean compressed-envelope kurtosis
 of the 3-8 kHz subbands, kmax: largest of any subband | m.5-2: modulation power 0.5-2 Hz of the
 subbands below 1 kHz, m4-16: 4-16 Hz of all | ev, ev.cv, gap10, ev.sd: events found by the
-family's detector, CV of their spacing, 10th-percentile gap (s), sd of their levels (dB)"""
+family's detector, CV of their spacing, 10th-percentile gap (s), sd of their levels (dB), sd of
+their left/right balance (dB)"""
 
 
 def audio_files(directory):

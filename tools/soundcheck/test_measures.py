@@ -65,6 +65,30 @@ def repeated_passage():
     return x
 
 
+def swells(times, pans, seed=11):
+    """Wave-like swells (1.5 s bursts of noise, each at its own place) over a faint bed."""
+    x = 0.05 * noise(seed)
+    left, right = x.copy(), x.copy()
+    width = int(1.5 * RATE)
+    for k, (t, pan) in enumerate(zip(times, pans)):
+        i = int(t * RATE)
+        burst = noise(seed + 1 + k)[:width] * np.hanning(width)
+        angle = (pan + 1) * np.pi / 4
+        left[i:i + width] += np.cos(angle) * burst
+        right[i:i + width] += np.sin(angle) * burst
+    return left, right
+
+
+def stepped_level(high_share, step_db):
+    """Noise that is `step_db` louder for a share of the loop, in a few separate stretches."""
+    loud = (np.sin(2 * np.pi * 4 * T / SECONDS) + 1) / 2 > 1 - high_share
+    return noise(1) * np.where(loud, 10 ** (step_db / 20), 1.0)
+
+
+SWELLS = EventDetector(band_hz=(200.0, 6000.0), frame_s=0.05, threshold_db=6.0, background_s=8.0,
+                       min_gap_s=3.0)
+SWELL_TIMES = (1.0, 7.0, 12.5, 19.0)
+
 rng = np.random.default_rng(7)
 POISSON = np.cumsum(rng.exponential(0.25, 200))
 POISSON = POISSON[POISSON < SECONDS - 0.1]
@@ -113,6 +137,15 @@ CASES = [
      lambda l: l.events(EventDetector()).count, 40, 40),
     ("clicks at Poisson times: spacing CV near 1", lambda: loop(clicks(POISSON)),
      lambda l: l.events(EventDetector()).spacing_cv, 0.8, 1.2),
+    ("steady noise has no peaks over a lull", lambda: loop(noise(1)),
+     lambda l: l.peak_over_lull_db, 0.0, 2.5),
+    ("loud stretches 12 dB over the rest", lambda: loop(stepped_level(0.3, 12.0)),
+     lambda l: l.peak_over_lull_db, 11.0, 13.5),
+    ("swells each at their own place spread across the field",
+     lambda: loop(*swells(SWELL_TIMES, (-0.8, 0.6, -0.2, 0.9))),
+     lambda l: l.events(SWELLS).balance_spread_db, 6.0, 40.0),
+    ("swells all in the middle do not", lambda: loop(*swells(SWELL_TIMES, (0.0,) * 4)),
+     lambda l: l.events(SWELLS).balance_spread_db, 0.0, 0.5),
     ("a bare sine sweep is pure", lambda: loop(np.sin(2 * np.pi * (3000 * T + 200 * np.sin(2 * np.pi * T)))),
      lambda l: l.tonal_purity(), 0.9, 1.0),
     ("a harmonic-rich buzz is not",

@@ -39,6 +39,7 @@ ABOVE_4K = band(4000)
 SLOPE = Measure("spectral slope 0.1-10 kHz, dB/octave", lambda l: l.slope_db_per_octave)
 CENTROID_SPREAD = Measure("centroid spread, octaves (sd, 0.5 s)", lambda l: l.centroid_spread)
 LOUDNESS_SPREAD = Measure("loudness spread, dB (p90-p10, 0.1 s)", lambda l: l.loudness_spread_db)
+PEAK_OVER_LULL = Measure("peaks over the lull, dB (p98-p10, 0.1 s)", lambda l: l.peak_over_lull_db)
 QUIET = Measure("10th-percentile level re median, dB", lambda l: l.quiet_db)
 LEVEL_REPEAT = Measure("loudness-curve repeat at 2-10 s", lambda l: l.level_repeat)
 SELF_SIMILARITY = Measure("envelope self-similarity", lambda l: l.self_similarity)
@@ -74,6 +75,10 @@ def event_count(detector):
 
 def event_level_spread(detector):
     return Measure("event level sd, dB", lambda l: l.events(detector).level_spread_db)
+
+
+def event_balance_spread(detector):
+    return Measure("event left/right balance sd, dB", lambda l: l.events(detector).balance_spread_db)
 
 
 RUMBLE = modulation(0.5, 2, below_hz=1000)
