@@ -19,6 +19,7 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QScreen>
+#include <QThreadPool>
 #include <QUrl>
 #include <exception>
 #include <iostream>
@@ -66,6 +67,9 @@ QVariantMap shellProperties(OndrelController& controller, const WindowSizeMemory
 int runProgram(int argc, char* argv[]) {
     QGuiApplication app(argc, argv);
     describeApplication();
+    // Qt's software painter lends pictures to be scaled and blended to the global pool's
+    // threads; after a repaint they would otherwise idle for Qt's default 30 s.
+    QThreadPool::globalInstance()->setExpiryTimeout(2000);
     useSceneGraph(chooseSceneGraph(gatherGraphicsFacts()));
 
     DesktopOrientationService orientation;

@@ -26,6 +26,8 @@ struct PlayerBackend {
 
 namespace {
 
+constexpr int kIdleLoaderMs = 2000;
+
 struct LoadOutcome {
     std::unique_ptr<engine::VoiceSource> source;
     std::string error;
@@ -166,6 +168,9 @@ EngineAudioPlayerFactory::EngineAudioPlayerFactory(QString assetBaseDir, Output 
                                                    engine::EngineConfig config)
     : backend_(makeBackend(std::move(assetBaseDir), output, config)) {
     backend_->loaders.setMaxThreadCount(2);
+    // Loads come in bursts (start-up, a sound picked); idle loader threads would otherwise
+    // stay for Qt's default 30 s, long after the board has started playing.
+    backend_->loaders.setExpiryTimeout(kIdleLoaderMs);
 }
 
 EngineAudioPlayerFactory::~EngineAudioPlayerFactory() = default;

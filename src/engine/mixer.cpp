@@ -160,8 +160,8 @@ void Mixer::renderVoice(Voice& voice, float* out, std::size_t frames) noexcept {
     }
 }
 
-void Mixer::mixBlock(Voice& voice, float* out, std::size_t frames) noexcept {
-    const float* in = scratch_.data();
+void Mixer::mixBlock(Voice& voice, float* __restrict out, std::size_t frames) noexcept {
+    const float* __restrict in = scratch_.data();
     if (voice.gain_.settled() && voice.fade_.settled()) {
         const float g = voice.gain_.current() * voice.fade_.current();
         for (std::size_t i = 0; i < 2 * frames; ++i) {

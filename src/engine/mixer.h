@@ -112,7 +112,7 @@ class Mixer {
     void updateWanted(Voice* voice);
     void acceptNewVoices() noexcept;
     void renderVoice(Voice& voice, float* out, std::size_t frames) noexcept;
-    void mixBlock(Voice& voice, float* out, std::size_t frames) noexcept;
+    void mixBlock(Voice& voice, float* __restrict out, std::size_t frames) noexcept;
     bool releaseFinishedVoices() noexcept;
 
     MixerConfig config_;

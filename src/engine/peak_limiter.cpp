@@ -9,6 +9,15 @@ namespace {
 // Below this distance from unity the recovery snaps to exactly 1, so a quiet signal is
 // transparent again rather than scaled by 0.9999999.
 constexpr float kUnitySnap = 1.0e-4f;
+
+// One pass without branches, which the compiler turns into vector compares.
+bool anyAbove(const float* samples, std::size_t count, float threshold) {
+    int above = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        above |= static_cast<int>(std::fabs(samples[i]) > threshold);
+    }
+    return above != 0;
+}
 } // namespace
 
 PeakLimiter::PeakLimiter(int sampleRate, float threshold, float releaseSeconds)
@@ -16,6 +25,10 @@ PeakLimiter::PeakLimiter(int sampleRate, float threshold, float releaseSeconds)
       releaseKeep_(std::exp(-1.0f / (releaseSeconds * static_cast<float>(sampleRate)))) {}
 
 void PeakLimiter::process(float* stereo, std::size_t frames) {
+    // Most blocks are below the threshold with no reduction left: they pass as they are.
+    if (reduction_ == 0.0f && !anyAbove(stereo, 2 * frames, threshold_)) {
+        return;
+    }
     for (std::size_t i = 0; i < frames; ++i) {
         float& left = stereo[2 * i];
         float& right = stereo[2 * i + 1];

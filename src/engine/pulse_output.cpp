@@ -36,7 +36,16 @@
 // measured about 20 wake-ups a second with every control heard within 143 ms (figures in
 // bench/output/figures.py). A long buffer that is rewritten after each control call would
 // wake even less, but needs a mixer that can render again from an earlier point (voices,
-// ramps, limiter); not worth it at this cost.
+// ramps, limiter, streamed voices' rings); not worth it at this cost.
+//
+// Where the time goes at this shape (seven loops, 48 kHz null sink, per-thread CPU from
+// /proc/<pid>/task/*/schedstat and perf on a 2-core VM): each ~55 ms cycle wakes our loop once
+// and the server's main and sink threads about twice each. Our loop costs about 0.3 % of a
+// core, of which mixing is about a sixth; the rest is the wake-up itself and libpulse's eight
+// or so system calls per cycle. The server costs 0.4-0.5 %, the same whether the stream is
+// float32 or the sink's own s16 (measured with pacat). Both follow the cycle rate, and the
+// cycle is as long as a control call's 150 ms allows: heard after up to about 2.5 cycles,
+// ramp included.
 
 namespace velkin::engine {
 

@@ -65,15 +65,17 @@ void StreamWorker::run() {
     // nothing reads: after a few seconds of that the worker sleeps until it is woken, rather
     // than tick for nothing. A source's ring holds far more than a pass, so ticking on until
     // the idleness is sure costs nothing in safety.
-    constexpr int kIdlePassesBeforeSleep = 30;
-    int idlePasses = 0;
+    constexpr std::chrono::milliseconds kIdleBeforeSleep{3000};
+    const auto idlePassesBeforeSleep =
+        std::max<long>(1, kIdleBeforeSleep / std::max(period_, std::chrono::milliseconds(1)));
+    long idlePasses = 0;
     std::unique_lock lock(mutex_);
     while (!stopping_) {
         // Decoding happens under the lock so that remove() waits for a source in use.
         const bool read = refillLocked();
         idlePasses = (read || woken_) ? 0 : idlePasses + 1;
         woken_ = false;
-        if (sources_.empty() || idlePasses >= kIdlePassesBeforeSleep) {
+        if (sources_.empty() || idlePasses >= idlePassesBeforeSleep) {
             wake_.wait(lock, [this] { return stopping_ || (woken_ && !sources_.empty()); });
             idlePasses = 0;
         } else {

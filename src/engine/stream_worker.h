@@ -10,10 +10,12 @@ namespace velkin::engine {
 
 class StreamedSource;
 
-// The one thread that keeps every streamed source's ring topped up.
+// The one thread that keeps every streamed source's ring topped up. A source's ring holds
+// about a second, so a pass every quarter second tops it up in one larger read with most of
+// the ring still to spare; ticking more often only adds wake-ups while the mix plays.
 class StreamWorker {
   public:
-    explicit StreamWorker(std::chrono::milliseconds period = std::chrono::milliseconds(100));
+    explicit StreamWorker(std::chrono::milliseconds period = std::chrono::milliseconds(250));
     ~StreamWorker();
     StreamWorker(const StreamWorker&) = delete;
     StreamWorker& operator=(const StreamWorker&) = delete;

@@ -2,6 +2,7 @@
 // QCoro, with the engine's mix rendered by the test instead of a device.
 #include "await_task.h"
 #include "engine_audio_player.h"
+#include "eventually.h"
 #include "failure.h"
 #include "sdl_audio_session.h"
 #include "sound_fixtures.h"
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <optional>
 
 namespace velkin {
@@ -33,6 +35,11 @@ std::optional<std::string> failureOf(QCoro::Task<> task) {
 }
 
 constexpr float kAmplitude = 0.3f; // each periodic sine sum peaks below 0.45
+
+std::ptrdiff_t threadsOfThisProcess() {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                         std::filesystem::directory_iterator());
+}
 
 class EnginePlayers : public ::testing::Test {
   protected:
@@ -89,6 +96,17 @@ TEST_F(EnginePlayers, PlaysAtItsVolumeAndFallsSilentWhenPaused) {
     EXPECT_EQ(peakOfNext(4800), 0.0f);
     awaitTask(player->play());
     EXPECT_GT(peakOfNext(4800), 0.1f);
+}
+
+// Loads come in bursts (start-up, a sound picked): the threads that decoded them must not
+// stay on for long once the board plays.
+TEST_F(EnginePlayers, LoaderThreadsLeaveSoonAfterTheLoads) {
+    const auto before = threadsOfThisProcess();
+    const auto first = loadedPlayer("assets/audio/tone.ogg", 0.5, true);
+    const auto second = loadedPlayer("assets/audio/tone.wav", 0.5, true);
+    ASSERT_GT(threadsOfThisProcess(), before) << "the loads ran on no thread of their own";
+    EXPECT_TRUE(testing::eventually([&] { return threadsOfThisProcess() <= before; },
+                                    std::chrono::seconds(10), std::chrono::milliseconds(50)));
 }
 
 TEST_F(EnginePlayers, TheVolumeIsNotClampedByThePlayer) {
