@@ -119,9 +119,10 @@ TEST_P(SeamTest, TheCapturedMixRunsOnWithoutGapOrClickAcrossLoopSeams) {
 
     // An underrun is the machine not running the server or us in time, and the stream says so;
     // the seams are judged on a capture without one. A gap nobody reported is the output's fault.
+    constexpr int captures = 6;
     std::vector<float> captured;
     int starvedCaptures = 0;
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    for (int attempt = 0; attempt < captures; ++attempt) {
         const int underrunsBefore = output.underruns();
         captured = samplesOf(server.captureMonitor(1.5));
         if (output.underruns() == underrunsBefore) {
@@ -129,7 +130,7 @@ TEST_P(SeamTest, TheCapturedMixRunsOnWithoutGapOrClickAcrossLoopSeams) {
         }
         ++starvedCaptures;
     }
-    ASSERT_LT(starvedCaptures, 3) << "the server ran dry during every capture";
+    ASSERT_LT(starvedCaptures, captures) << "the server ran dry during every capture";
     ASSERT_GT(captured.size(), static_cast<std::size_t>(sinkRate)) << "a second of sound at least";
 
     // What the same loop sounds like rendered offline at this rate: its own largest step.
