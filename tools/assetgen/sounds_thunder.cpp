@@ -75,7 +75,7 @@ Mono crack(const LoopShape& shape, Rng& rng, double topHz) {
 // by both ears.
 Stereo lowNoise(const LoopShape& shape, Rng& rng, std::size_t frames, double bottomHz,
                 const CutoffAt& topHz) {
-    Stereo out = noisePair(rng, frames, pinkNoise, 0.35);
+    Stereo out = noisePair(rng, frames, pinkNoise, 0.42);
     for (Mono* side : {&out.l, &out.r}) {
         filterOnce(*side, shape.sampleRate, FilterMode::Highpass, bottomHz, 0.7);
         filterOnce(*side, shape.sampleRate, FilterMode::Highpass, bottomHz, 0.7);

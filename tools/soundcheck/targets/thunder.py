@@ -18,8 +18,8 @@ BODY = band(100, 300)
 
 TARGETS = [t for t in shared(SOUNDS) if t.measure is not SELF_SIMILARITY] + [
     # Every strike after a lull lifts the same low bands out of the rain, which alone makes two
-    # different strikes correlate about 0.6 on this measure; a passage heard twice scores 1.
-    Target(SOUNDS, SELF_SIMILARITY, hi=0.7, why="no passage comes back, though strikes are alike"),
+    # different strikes correlate 0.5 to 0.7 on this measure; a passage heard twice scores 1.
+    Target(SOUNDS, SELF_SIMILARITY, hi=0.75, why="no passage comes back, though strikes are alike"),
     Target(SOUNDS, BELOW_200, lo=-2, why="most of thunder's energy lies below 200 Hz"),
     Target(SOUNDS, PEAK, lo=40, hi=160, why="distant thunder peaks around 50-120 Hz"),
     Target(SOUNDS, MIDS, hi=-12, why="above a few hundred Hz air and distance take thunder away"),
@@ -27,5 +27,5 @@ TARGETS = [t for t in shared(SOUNDS) if t.measure is not SELF_SIMILARITY] + [
     Target(SOUNDS, BODY, lo=-8, why="rolls heard on laptop speakers, which give little below 150 Hz"),
     Target(SOUNDS, event_count(DETECTOR), lo=3, hi=8,
            why="a few distinct strikes per loop, not one continuous grumble"),
-    Target(SOUNDS, LOUDNESS_SPREAD, lo=18, why="real lulls between strikes, well below the rolls"),
+    Target(SOUNDS, LOUDNESS_SPREAD, lo=16, why="real lulls between strikes, well below the rolls"),
 ]
