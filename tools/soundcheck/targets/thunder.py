@@ -27,5 +27,6 @@ TARGETS = [t for t in shared(SOUNDS) if t.measure is not SELF_SIMILARITY] + [
     Target(SOUNDS, BODY, lo=-8, why="rolls heard on laptop speakers, which give little below 150 Hz"),
     Target(SOUNDS, event_count(DETECTOR), lo=3, hi=8,
            why="a few distinct strikes per loop, not one continuous grumble"),
-    Target(SOUNDS, LOUDNESS_SPREAD, lo=16, why="real lulls between strikes, well below the rolls"),
+    Target(SOUNDS, PEAK_OVER_LULL, lo=22, why="real lulls between strikes, well below the rolls"),
+    Target(SOUNDS, event_balance_spread(DETECTOR), lo=1.0, why="strikes come from different places"),
 ]
