@@ -1,10 +1,13 @@
-// Thunder in a distant storm: strikes at random (Poisson) times and of random size and
-// distance. A near strike opens with a crack, a train of N-waves from the nearest part of the
-// channel; every strike then rolls as many delayed reflections and far parts of the channel
-// arrive, each later one quieter and darker, since air takes the highs off with distance. A
-// shared low rumble swells and fades under it all, over faint rain.
+// Thunder in a storm a few kilometres off: a few strikes at uneven times, each of its own size
+// and distance. A near strike opens with a crack, a train of N-waves from the nearest part of
+// the channel, and a sharp boom; a far one swells in softly, since even its nearest part is far.
+// Each then rolls for many seconds as further parts of the channel and their echoes arrive, in
+// bursts, each later one quieter and darker, since air takes the highs off with distance. Most
+// of the energy lies below 200 Hz. Between strikes the storm all but rests: light rain and a
+// faint far rumble.
 #include "events.h"
 #include "recipes.h"
+#include "scatter.h"
 #include "textures.h"
 
 #include <algorithm>
@@ -14,116 +17,160 @@ namespace velkin::assetgen {
 
 namespace {
 
-// N-waves of a few milliseconds each, arriving over a fraction of a second: the tearing crack.
+struct Strike {
+    double at;       // seconds into the loop
+    double distance; // 0 overhead, 1 the far edge of the storm
+};
+
+// A few strikes, never so close together that one roll hides the next one's onset, at uneven
+// waits that are spread over the whole loop, the wait from the last strike round to the first
+// included, so the loop's end holds no tell-tale crowd or hole. Their distances are spread over
+// the storm, near and far shuffled, so no two strikes sound alike.
+std::vector<Strike> strikesAround(const LoopShape& shape, Rng& rng) {
+    constexpr double shortestWait = 4.5;
+    constexpr double nearest = 0.12;
+    const int count = 4 + static_cast<int>(rng.uniform(0.0, 2.0));
+    std::vector<double> waits(count);
+    double spare = 0.0;
+    for (double& w : waits) {
+        w = gammaUnit(rng, 2);
+        spare += w;
+    }
+    const double scaleBy = (shape.seconds() - count * shortestWait) / spare;
+    std::vector<Strike> strikes;
+    double t = rng.uniform(0.0, shape.seconds());
+    const double band = (1.0 - nearest) / count;
+    for (int k = 0; k < count; ++k) {
+        strikes.push_back({std::fmod(t, shape.seconds()), nearest + band * (k + rng.uniform())});
+        t += shortestWait + waits[k] * scaleBy;
+    }
+    for (int k = count - 1; k > 0; --k) {
+        std::swap(strikes[k].distance,
+                  strikes[static_cast<int>(rng.uniform(0.0, k + 1.0))].distance);
+    }
+    return strikes;
+}
+
+// N-waves of a millisecond or so, densest at the front and over within half a second: the
+// tearing crack. Air leaves it only the highs below `topHz`.
 Mono crack(const LoopShape& shape, Rng& rng, double topHz) {
-    Mono out(shape.length(0.5), 0.0f);
-    const int waves = 12 + static_cast<int>(rng.uniform(0.0, 20.0));
+    Mono out(shape.length(0.6), 0.0f);
+    const int waves = 25 + static_cast<int>(rng.uniform(0.0, 30.0));
     for (int k = 0; k < waves; ++k) {
-        const auto at = static_cast<std::size_t>(rng.exponential(1.0 / 0.08) * shape.sampleRate);
-        const std::size_t width = shape.length(rng.uniform(0.001, 0.005));
-        const double gain = rng.uniform(0.3, 1.0);
+        const auto at = static_cast<std::size_t>(rng.exponential(1.0 / 0.05) * shape.sampleRate);
+        const std::size_t width = shape.length(rng.logUniform(0.0004, 0.004));
+        const double gain = rng.uniform(0.3, 1.0) * std::exp(-double(at) / shape.sampleRate / 0.12);
         for (std::size_t i = 0; i < width && at + i < out.size(); ++i) {
             out[at + i] += static_cast<float>(gain * (1.0 - 2.0 * double(i) / double(width)));
         }
     }
     filterOnce(out, shape.sampleRate, FilterMode::Lowpass, topHz, 0.7);
     filterOnce(out, shape.sampleRate, FilterMode::Lowpass, topHz, 0.7);
+    filterOnce(out, shape.sampleRate, FilterMode::Highpass, 60.0, 0.7);
     return withRms(out, 1.0);
 }
 
-// One reflection or far part of the channel: a burst of noise around `centreHz`.
-Mono echo(const LoopShape& shape, Rng& rng, double centreHz) {
-    Mono burst = noiseBurst(rng, shape.sampleRate, rng.logUniform(0.08, 0.5));
-    // Sound that has come the long way round swells in rather than starting sharp.
-    const std::size_t rise = shape.length(rng.uniform(0.02, 0.12));
-    for (std::size_t i = 0; i < rise && i < burst.size(); ++i) {
-        burst[i] *= static_cast<float>(0.5 - 0.5 * std::cos(M_PI * double(i) / double(rise)));
+// Low noise for one part of a roll: above the lowest octave, which thunder barely carries, and
+// below `topHz`, which the air has left it. Both sides share most of it, as one far source heard
+// by both ears.
+Stereo lowNoise(const LoopShape& shape, Rng& rng, std::size_t frames, double bottomHz,
+                const CutoffAt& topHz) {
+    Stereo out = noisePair(rng, frames, pinkNoise, 0.42);
+    for (Mono* side : {&out.l, &out.r}) {
+        filterOnce(*side, shape.sampleRate, FilterMode::Highpass, bottomHz, 0.7);
+        filterOnce(*side, shape.sampleRate, FilterMode::Highpass, bottomHz, 0.7);
+        filterOnce(*side, shape.sampleRate, FilterMode::Lowpass, topHz, 0.7);
+        filterOnce(*side, shape.sampleRate, FilterMode::Lowpass, topHz, 0.7);
     }
-    const double hz = centreHz * rng.logUniform(0.75, 1.33);
-    filterOnce(burst, shape.sampleRate, FilterMode::Bandpass, hz, 1.5);
-    filterOnce(burst, shape.sampleRate, FilterMode::Bandpass, hz, 1.5);
-    return withRms(burst, 1.0);
+    return withRms(out, 1.0);
 }
 
-// The channel is kilometres long and bent: its parts arrive in clumps over several seconds,
-// each clump a cluster of echoes, so every roll has its own rhythm. Each part lies at its own
-// distance and bend, so each clump has its own colour, darker the later it arrives and the
-// further the strike, since air takes the highs off with distance: a roll is a scatter of
-// patches over time and pitch, never one column. A distant strike has no sharp front, since
-// even its nearest part is far.
-void addStrike(Stereo& out, const LoopShape& shape, Rng& rng, double start) {
-    const double distance = rng.logUniform(0.35, 1.0); // 1 is the far edge of the storm
-    const double size = 0.12 * logNormalGain(rng, 1.0, 4.0) / distance;
-    const double rollSeconds = rng.uniform(3.0, 8.0);
-    const double front = distance < 0.55 ? 0.0 : rng.uniform(0.3, 1.5);
-    if (distance < 0.55) {
-        const PanGains pan = panGains(rng.uniform(-0.5, 0.5));
-        const double gain = 0.15 * size;
-        addEvent(out, shape.at(start), crack(shape, rng, 300.0 + 400.0 * rng.uniform()),
-                 {gain * pan.left, gain * pan.right});
-    }
-    const int clumps = 2 + static_cast<int>(rng.uniform(0.0, 5.0));
-    for (int c = 0; c < clumps; ++c) {
-        const double at = c == 0 ? front : front + rng.uniform(0.0, rollSeconds);
-        const double clumpGain = size * std::exp(-at / rollSeconds) * rng.logUniform(0.4, 1.0);
-        const double spread = rng.uniform(0.3, 1.5);
-        const double pan = rng.uniform(-0.7, 0.7);
-        const double centreHz = std::max(45.0, (60.0 + 250.0 * std::exp(-at / 2.0) / distance) *
-                                                   rng.logUniform(0.25, 1.3));
-        const int echoes = 10 + static_cast<int>(rng.uniform(0.0, 30.0));
-        for (int k = 0; k < echoes; ++k) {
-            const double delay = at + rng.exponential(1.0 / spread);
-            const double gain =
-                clumpGain * std::exp(-(delay - at) / spread) * rng.logUniform(0.3, 1.0);
-            const PanGains g = panGains(pan + rng.uniform(-0.3, 0.3));
-            addEvent(out, shape.at(start + delay), echo(shape, rng, centreHz),
-                     {gain * g.left, gain * g.right});
-        }
-    }
-}
-
-// The roll: irregular swells a second or so apart, many decibels deep, as the rumble comes and
-// goes with the bends of far channels. Swells of random length and height at random times
-// overlap into a curve with no beat; a sine would pulse.
-Mono rolling(const LoopShape& shape, Rng& rng, double depthDb) {
-    Mono swells(shape.frames, 0.0f);
-    for (double t : poissonTimes(rng, shape.seconds(), 1.6)) {
-        const double width = rng.uniform(0.3, 1.4);
-        const double rise = width * rng.uniform(0.25, 0.6);
-        addSwell(swells, shape.at(t), shape.length(rise), shape.length(width - rise),
-                 rng.uniform(0.3, 1.0));
-    }
-    // Between swells the rumble never rests on one level.
-    const Mono drift = smoothNoise(shape, rng, 0.1);
-    return envelopeOf(shape.frames, [&](std::size_t i) {
-        const double swell = 1.2 * std::tanh(swells[i] / 1.2) - 1.0;
-        return std::pow(10.0, (depthDb * swell + 0.25 * depthDb * drift[i]) / 20.0);
-    });
-}
-
-// The storm's shared rumble, a stack of bands each rolling on its own: far parts of the channel
-// lift the deepest bands while nearer ones growl higher up, so a swell rarely lifts them all at
-// once and no stretch of the roll comes back the same.
-Stereo rumble(const LoopShape& shape, Rng& rng, double depthDb) {
-    struct Layer {
-        double lowHz, highHz, rms;
+// One strike's roll. The channel is kilometres long and bent: the boom from its nearest part
+// comes first, sharp for a near strike and soft for a far one, then bursts as further parts and
+// their echoes arrive over many seconds, each burst with its own colour, darker the later it
+// comes and the further the strike, over a grumble that dies away. Bursts of their own size,
+// length and colour at their own times keep every roll's rhythm and shape its own.
+Stereo roll(const LoopShape& shape, Rng& rng, double distance) {
+    constexpr double lowestHz = 38.0; // thunder carries little below
+    const double seconds = rng.uniform(6.0, 16.0);
+    const double nearness = 1.0 - distance;
+    const double firstHz = 100.0 + 1000.0 * std::pow(nearness, 4.0);
+    const double lastHz = 80.0 + 60.0 * nearness;
+    const double darkening = rng.uniform(1.0, 3.0);
+    const auto colourAt = [&](double t) {
+        return lastHz + (firstHz - lastHz) * std::exp(-t / darkening);
     };
-    constexpr Layer layers[] = {{0.0, 70.0, 1.0},    {70.0, 140.0, 0.85}, {140.0, 250.0, 0.7},
-                                {250.0, 400.0, 0.6}, {400.0, 600.0, 0.6}, {600.0, 850.0, 0.6},
-                                {850.0, 1200.0, 0.6}};
-    Stereo out(shape.frames);
-    for (const Layer& layer : layers) {
-        Stereo band = noisePair(rng, shape.frames, pinkNoise, 0.6);
-        if (layer.lowHz > 0.0) {
-            filterLoop(band, shape.sampleRate, FilterMode::Highpass, layer.lowHz, 0.7);
-            filterLoop(band, shape.sampleRate, FilterMode::Highpass, layer.lowHz, 0.7);
-        }
-        filterLoop(band, shape.sampleRate, FilterMode::Lowpass, layer.highHz, 0.7);
-        filterLoop(band, shape.sampleRate, FilterMode::Lowpass, layer.highHz, 0.7);
-        multiply(withRms(band, layer.rms), rolling(shape, rng, depthDb));
-        addScaled(out, band, 1.0);
+    const double decay = seconds * rng.uniform(0.12, 0.25);
+    // The roll ends in silence, so it adds into the loop without a step.
+    const double fade = 0.2 * seconds;
+    const Mono grumbleLevel = envelopeOf(shape.length(seconds), [&](std::size_t i) {
+        const double t = double(i) / shape.sampleRate;
+        const double end = std::min(1.0, (seconds - t) / fade);
+        return std::exp(-t / decay) * (0.5 - 0.5 * std::cos(M_PI * end));
+    });
+    Stereo out = lowNoise(shape, rng, grumbleLevel.size(), lowestHz,
+                          [&](std::size_t i) { return colourAt(double(i) / shape.sampleRate); });
+    multiply(out, grumbleLevel);
+    scale(out, rng.uniform(0.15, 0.35));
+
+    const int bursts = 8 + static_cast<int>(rng.uniform(0.0, 10.0));
+    for (int k = 0; k < bursts; ++k) {
+        const bool boom = k == 0;
+        const double width = boom ? rng.uniform(0.3, 1.2) : rng.uniform(0.25, 1.6);
+        const double at = boom ? 0.0 : (seconds - width) * std::pow(rng.uniform(), 1.8);
+        const double rise =
+            boom ? (distance < 0.4 ? rng.uniform(0.005, 0.03) : rng.uniform(0.15, 0.5))
+                 : width * rng.uniform(0.15, 0.6);
+        const double hz = colourAt(at) * (boom ? 1.3 : rng.logUniform(0.5, 1.5));
+        Mono swell(shape.length(width), 0.0f);
+        addSwell(swell, 0, shape.length(rise), swell.size() - shape.length(rise), 1.0);
+        // After the boom, each burst is a patch of its own pitch, not the whole low end lifting
+        // at once; the higher ones are weaker, as the air has taken more from them.
+        const double bottomHz = boom ? lowestHz : std::max(lowestHz, 0.35 * hz);
+        Stereo burst =
+            lowNoise(shape, rng, swell.size(), bottomHz, [hz](std::size_t) { return hz; });
+        multiply(burst, swell);
+        const double gain = (boom ? 1.0 : rng.logUniform(0.25, 1.0)) * std::min(1.0, 120.0 / hz) *
+                            std::exp(-at / (1.4 * decay));
+        addEvent(out, shape.length(at), burst, gain);
     }
     return out;
+}
+
+// Places a stereo sound without narrowing it: each side keeps its own noise, only louder
+// towards where the strike is.
+void scaleSides(Stereo& x, PanGains pan) {
+    for (std::size_t i = 0; i < x.frames(); ++i) {
+        x.l[i] = static_cast<float>(x.l[i] * pan.left * M_SQRT2);
+        x.r[i] = static_cast<float>(x.r[i] * pan.right * M_SQRT2);
+    }
+}
+
+void addStrike(Stereo& out, const LoopShape& shape, Rng& rng, const Strike& s) {
+    const double size = logNormalGain(rng, 1.0, 2.0) / std::pow(s.distance, 0.9);
+    const PanGains pan = panGains(rng.uniform(-0.6, 0.6));
+    if (s.distance < 0.4) {
+        const double topHz = 1500.0 + 5000.0 * (0.4 - s.distance) / 0.3;
+        const double gain = 0.5 * size * (0.4 - s.distance) / 0.3;
+        addEvent(out, shape.at(s.at), crack(shape, rng, topHz),
+                 {gain * pan.left, gain * pan.right});
+    }
+    Stereo rolled = roll(shape, rng, s.distance);
+    scaleSides(rolled, pan);
+    addEvent(out, shape.at(s.at), rolled, size);
+}
+
+// What is left between strikes: a faint rumble from the far side of the storm, slowly coming
+// and going.
+Stereo farRumble(const LoopShape& shape, Rng& rng) {
+    Stereo far = noisePair(rng, shape.frames, pinkNoise, 0.4);
+    filterLoop(far, shape.sampleRate, FilterMode::Highpass, 35.0, 0.7);
+    filterLoop(far, shape.sampleRate, FilterMode::Highpass, 35.0, 0.7);
+    filterLoop(far, shape.sampleRate, FilterMode::Lowpass, 130.0, 0.7);
+    filterLoop(far, shape.sampleRate, FilterMode::Lowpass, 130.0, 0.7);
+    withRms(far, 1.0);
+    multiply(far, multiScaleLevel(shape, rng, {{6.0, 0.6}, {1.5, 0.3}}));
+    return far;
 }
 
 // Rain far off and under cover: a soft, darkened hiss with a patter of drops on it, each drop
@@ -131,8 +178,8 @@ Stereo rumble(const LoopShape& shape, Rng& rng, double depthDb) {
 // differently in every band instead of swelling as one.
 Stereo distantRain(const LoopShape& shape, Rng& rng) {
     Stereo rain = noisePair(rng, shape.frames, pinkNoise, 0.8);
-    filterLoop(rain, shape.sampleRate, FilterMode::Highpass, 900.0, 0.7);
-    filterLoop(rain, shape.sampleRate, FilterMode::Highpass, 900.0, 0.7);
+    filterLoop(rain, shape.sampleRate, FilterMode::Highpass, 300.0, 0.7);
+    filterLoop(rain, shape.sampleRate, FilterMode::Highpass, 300.0, 0.7);
     filterLoop(rain, shape.sampleRate, FilterMode::Lowpass, 2500.0, 0.7);
     withRms(rain, 0.5);
     Stereo patter(shape.frames);
@@ -154,14 +201,19 @@ Stereo distantRain(const LoopShape& shape, Rng& rng) {
 } // namespace
 
 Stereo makeThunder(const LoopShape& shape, Rng& rng) {
-    Stereo out = rumble(shape, rng, 48.0);
-    scale(out, 0.35);
-    addScaled(out, distantRain(shape, rng), 0.12);
-    std::vector<double> strikes = poissonTimes(rng, shape.seconds(), 1.0 / 6.0);
-    for (double t : strikes) {
-        addStrike(out, shape, rng, t);
+    Stereo out = farRumble(shape, rng);
+    scale(out, 0.05);
+    addScaled(out, distantRain(shape, rng), 0.04);
+    for (const Strike& s : strikesAround(shape, rng)) {
+        addStrike(out, shape, rng, s);
     }
-    narrowBass(out, shape.sampleRate, 600.0, 0.5);
+    // Strikes beyond the storm's edge, heard only as a soft low grumble between the others.
+    for (double t : poissonTimes(rng, shape.seconds(), 1.0 / 10.0)) {
+        Stereo far = roll(shape, rng, 1.0);
+        scaleSides(far, panGains(rng.uniform(-0.8, 0.8)));
+        addEvent(out, shape.at(t), far, rng.logUniform(0.06, 0.15));
+    }
+    narrowBass(out, shape.sampleRate, 200.0, 0.5);
     return out;
 }
 

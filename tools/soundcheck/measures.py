@@ -148,6 +148,12 @@ class Loop:
         return centres, levels
 
     @cached_property
+    def peak_hz(self):
+        """Centre of the loudest 1/3-octave band: where the spectrum peaks."""
+        centres, levels = self.third_octaves
+        return float(centres[np.argmax(levels)])
+
+    @cached_property
     def slope_db_per_octave(self):
         """Tilt of the 1/3-octave band levels from 100 Hz to 10 kHz: 0 for pink noise, +3 for
         white."""

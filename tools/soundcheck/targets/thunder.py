@@ -1,15 +1,32 @@
-"""Thunder over light rain: strikes at random (Poisson) times with random sizes, each a crack
-and a rolling, slowly modulated low rumble made of many delayed, distance-darkened echoes."""
+"""Thunder in a storm a few kilometres off: a few strikes at uneven times, each opening with a
+crack (near) or a soft boom (far) and rolling on for many seconds, irregular and darkening, with
+light rain and a faint far rumble in the lulls between them."""
 
 from .common import *
 
 ENFORCED = True
 SOUNDS = ("thunder",)
-# A strike is a rise of the low-frequency level far above the rain around it.
-DETECTOR = EventDetector(band_hz=(20.0, 2000.0), frame_s=0.05, threshold_db=6.0,
-                         background_s=10.0, min_gap_s=1.0)
+# A strike lifts the low-frequency level far above the 20 s around it; the bursts of its own
+# roll, within a few seconds of it, belong to it.
+DETECTOR = EventDetector(band_hz=(20.0, 2000.0), frame_s=0.05, threshold_db=15.0,
+                         background_s=20.0, min_gap_s=4.0)
 
-TARGETS = shared(SOUNDS) + [
-    Target(SOUNDS, ABOVE_4K, hi=-25, why="the air takes the highs off distant thunder"),
-    Target(SOUNDS, RUMBLE, lo=0.05, why="thunder rolls: slow swells of the rumble"),
+BELOW_200 = Measure("energy below 200 Hz, dB of all", lambda l: l.band_db(20, 200))
+PEAK = Measure("loudest 1/3-octave band, Hz", lambda l: l.peak_hz)
+MIDS = band(500, 1600)
+BODY = band(100, 300)
+
+TARGETS = [t for t in shared(SOUNDS) if t.measure is not SELF_SIMILARITY] + [
+    # Every strike after a lull lifts the same low bands out of the rain, which alone makes two
+    # different strikes correlate 0.5 to 0.7 on this measure; a passage heard twice scores 1.
+    Target(SOUNDS, SELF_SIMILARITY, hi=0.75, why="no passage comes back, though strikes are alike"),
+    Target(SOUNDS, BELOW_200, lo=-2, why="most of thunder's energy lies below 200 Hz"),
+    Target(SOUNDS, PEAK, lo=40, hi=160, why="distant thunder peaks around 50-120 Hz"),
+    Target(SOUNDS, MIDS, hi=-12, why="above a few hundred Hz air and distance take thunder away"),
+    Target(SOUNDS, ABOVE_4K, hi=-25, why="even a near crack is brief; the rest is dark"),
+    Target(SOUNDS, BODY, lo=-8, why="rolls heard on laptop speakers, which give little below 150 Hz"),
+    Target(SOUNDS, event_count(DETECTOR), lo=3, hi=8,
+           why="a few distinct strikes per loop, not one continuous grumble"),
+    Target(SOUNDS, PEAK_OVER_LULL, lo=22, why="real lulls between strikes, well below the rolls"),
+    Target(SOUNDS, event_balance_spread(DETECTOR), lo=1.0, why="strikes come from different places"),
 ]
