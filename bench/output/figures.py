@@ -5,8 +5,11 @@ its seven channels through a private PulseAudio server with a null sink at 44.1 
     /usr/bin/python3 bench/output/figures.py <build dir> [--runs 3] [--seconds 20]
                      [--silent-seconds 60] [--restarts 20]
 
-CPU figures are CPU time (utime + stime from /proc) over the window, as a share of one core,
-medians of --runs; the machine's load average is printed with them. Prints figures only.
+CPU figures are CPU time (the scheduler's per-thread count) over the window, as a share of one core,
+medians of --runs; the machine's load average is printed with them. Take them on an idle
+machine, as a listener's usually is: with other work keeping the cores awake, each of our
+wake-ups costs far less (on this project's 2-core VM, 7 playing measured 3.9 % idle and 0.6 %
+beside two busy loops). Prints figures only.
 """
 
 import argparse

@@ -18,6 +18,24 @@ TICKS = os.sysconf("SC_CLK_TCK")
 
 
 def cpu_seconds(pid):
+    """CPU time of a process's threads, to the nanosecond: the scheduler's own count per thread
+    (schedstat), since utime + stime tick in hundredths of a second, as coarse over a 20 s window
+    as the differences measured. A thread that ends takes its time with it, so windows start
+    once start-up's threads are gone; without schedstat, falls back to the ticks."""
+    total, counted = 0, False
+    try:
+        tasks = os.listdir(f"/proc/{pid}/task")
+    except FileNotFoundError:
+        tasks = []
+    for tid in tasks:
+        try:
+            with open(f"/proc/{pid}/task/{tid}/schedstat") as f:
+                total += int(f.read().split()[0])
+                counted = True
+        except (FileNotFoundError, ProcessLookupError):
+            continue
+    if counted:
+        return total / 1e9
     with open(f"/proc/{pid}/stat") as f:
         fields = f.read().rsplit(")", 1)[1].split()
     return (int(fields[11]) + int(fields[12])) / TICKS  # utime + stime
