@@ -11,9 +11,26 @@ T.Page {
     property OndrelController controller
     readonly property var stack: T.StackView.view
 
+    // Whether the active focus is on a control inside the page (not on the page itself).
+    function focusWithin() {
+        let item = page.Window.activeFocusItem
+        if (item === page)
+            return false
+        for (; item; item = item.parent) {
+            if (item === page)
+                return true
+        }
+        return false
+    }
+
     focus: true
     Component.onCompleted: searchField.forceActiveFocus()
-    T.StackView.onActivated: searchField.forceActiveFocus()
+    // The push ends after the search field took the focus: a Tab pressed while the page slid in
+    // has already moved it on, and must not be undone.
+    T.StackView.onActivated: {
+        if (!focusWithin())
+            searchField.forceActiveFocus()
+    }
     // Like the back button; keys that the focused control leaves unused come up to the page.
     Keys.onEscapePressed: page.stack.pop()
 
