@@ -40,9 +40,11 @@
 //
 // Where the time goes at this shape (seven loops, 48 kHz null sink, per-thread CPU from
 // /proc/<pid>/task/*/schedstat and perf on a 2-core VM): each ~55 ms cycle wakes our loop once
-// and the server's main and sink threads about twice each. Our loop costs about 0.3 % of a
-// core, of which mixing is about a sixth; the rest is the wake-up itself and libpulse's eight
-// or so system calls per cycle. The server costs 0.4-0.5 %, the same whether the stream is
+// and the server's main and sink threads about twice each. On a busy machine our loop costs
+// about 0.3 % of a core, of which mixing is about a sixth; the rest is the wake-up itself and
+// libpulse's eight or so system calls per cycle. On an idle machine the same wake-ups cost
+// five to seven times as much (1.1-1.6 % here), since each is paid from an idle core. The
+// server costs 0.4-0.5 % busy (about 2 % idle), the same whether the stream is
 // float32 or the sink's own s16 (measured with pacat). Both follow the cycle rate, and the
 // cycle is as long as a control call's 150 ms allows: heard after up to about 2.5 cycles,
 // ramp included.
