@@ -483,13 +483,27 @@ class Ui:
         if text:
             xdotool(self.app.display, "type", "--delay", "20", text)
 
+    def settled_centre(self, node, timeout=5.0):
+        """The node's centre once it has stopped moving, as a user's eye waits for a sheet to
+        finish sliding in: a click at where the field was a moment ago can miss the sheet, and
+        a press outside the sheet closes it."""
+        readings = [self.centre(node)]
+        deadline = time.monotonic() + timeout
+        while len(readings) < 3 or len(set(readings[-3:])) > 1:
+            if time.monotonic() > deadline:
+                raise Failure(f"{node.name!r} kept moving: {readings[-3:]}")
+            time.sleep(0.1)
+            readings.append(self.centre(node))
+        return readings[-1]
+
     def focus_by_click(self, node, timeout=10.0):
         """Clicks until the node has the focus: a sheet still sliding in on a loaded machine
         can move the field away from where the first click lands."""
         focused = lambda: node.getState().contains(self.pyatspi.STATE_FOCUSED)  # noqa: E731
         deadline = time.monotonic() + timeout
         while True:
-            self.click(node)
+            x, y = self.settled_centre(node)
+            xdotool(self.app.display, "mousemove", str(x), str(y), "click", "1")
             try:
                 wait_for("the field to take focus", focused, 1.0)
                 return
