@@ -38,7 +38,9 @@ std::unique_ptr<VoiceSource> AudioEngine::load(const std::string& path) {
                               ? StreamedSource::Handover::ToClip
                               : StreamedSource::Handover::Never;
     const auto bufferFrames = static_cast<std::size_t>(config_.streamBufferSeconds * rate);
-    return std::make_unique<StreamedSource>(std::move(file), rate, bufferFrames, handover);
+    const std::size_t keepFrames = config_.mixer.rewindable ? MixerHistory::kFrames : 0;
+    return std::make_unique<StreamedSource>(std::move(file), rate, bufferFrames, handover,
+                                            keepFrames);
 }
 
 Voice* AudioEngine::addVoice(std::unique_ptr<VoiceSource> source, float gain, bool playing) {

@@ -32,6 +32,8 @@ class AudioEngine {
     AudioEngine& operator=(const AudioEngine&) = delete;
 
     int sampleRate() const { return config_.mixer.sampleRate; }
+    bool rewindable() const { return config_.mixer.rewindable; }
+    const MixerConfig& mixerConfig() const { return config_.mixer; }
 
     // Opens the file and checks it on the calling thread; the source plays at once,
     // streamed from the file, or from memory when another voice holds the file's clip.
@@ -53,6 +55,9 @@ class AudioEngine {
     // Only while the device is closed; see Mixer::settleWithoutRendering.
     void settleWithoutRendering() noexcept { mixer_.settleWithoutRendering(); }
     void render(float* stereo, std::size_t frames) noexcept { mixer_.render(stereo, frames); }
+    // Audio thread; see Mixer::rewind and Mixer::forgetHistory.
+    std::size_t rewind(std::size_t frames) noexcept { return mixer_.rewind(frames); }
+    void forgetHistory() noexcept { mixer_.forgetHistory(); }
 
     // Decoded clips plus what every streamed voice owns.
     std::size_t memoryBytes() const;

@@ -29,6 +29,11 @@ inline float fromSample16(std::int16_t value) {
 // Audio thread: the next `frames` frames of the clip as stereo from `position`, which moves
 // on and wraps: the frame after the last is the first, no gap, no repeat.
 void readLoop(const Clip& clip, std::size_t& position, float* stereo, std::size_t frames) noexcept;
+// Where a voice at `position` was `frames` frames of the loop ago.
+inline std::size_t loopPositionBefore(const Clip& clip, std::size_t position,
+                                      std::size_t frames) noexcept {
+    return (position + clip.frames - frames % clip.frames) % clip.frames;
+}
 
 // Where a streamed voice waits for the clip of its loop: offered once from the thread that
 // built it, taken up by the audio thread.

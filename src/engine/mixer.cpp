@@ -108,7 +108,7 @@ void Mixer::settleWithoutRendering() noexcept {
             voice->fade_.jumpTo(0.0f);
         }
     }
-    releaseFinishedVoices();
+    releaseFinishedVoices(false);
 }
 
 void Mixer::acceptNewVoices() noexcept {
@@ -118,16 +118,38 @@ void Mixer::acceptNewVoices() noexcept {
     }
     (last_ != nullptr ? last_->next_ : first_) = oldest;
     Voice* voice = oldest;
-    for (; voice->handoverNext_ != nullptr; voice = voice->handoverNext_) {
+    for (;; voice = voice->handoverNext_) {
+        voice->joined_ = VoiceMark{rendered_, 0, voice->gain_, voice->fade_};
         voice->next_ = voice->handoverNext_;
+        if (voice->handoverNext_ == nullptr) {
+            break;
+        }
     }
-    voice->next_ = nullptr;
     last_ = voice;
 }
 
+// Split at the marks, which a rewind goes back to.
 void Mixer::render(float* stereo, std::size_t frames) noexcept {
+    using History = MixerHistory;
     acceptNewVoices();
     std::fill(stereo, stereo + 2 * frames, 0.0f);
+    bool audible = false;
+    for (std::size_t done = 0; done < frames;) {
+        const std::size_t intoMark = rendered_ % History::kMarkFrames;
+        if (intoMark == 0 && config_.rewindable) {
+            takeMark();
+        }
+        const std::size_t n = std::min(frames - done, History::kMarkFrames - intoMark);
+        renderSpan(stereo + 2 * done, n);
+        rendered_ += n;
+        audible = releaseFinishedVoices(config_.rewindable);
+        limiter_.process(stereo + 2 * done, n);
+        done += n;
+    }
+    audible_.store(audible, std::memory_order_release);
+}
+
+void Mixer::renderSpan(float* stereo, std::size_t frames) noexcept {
     for (Voice* voice = first_; voice != nullptr; voice = voice->next_) {
         const bool play = voice->requestedPlaying_.load(std::memory_order_relaxed) &&
                           !voice->removeRequested_.load(std::memory_order_acquire);
@@ -135,9 +157,62 @@ void Mixer::render(float* stereo, std::size_t frames) noexcept {
         voice->gain_.rampTo(voice->requestedGain_.load(std::memory_order_relaxed), gainRampFrames_);
         renderVoice(*voice, stereo, frames);
     }
-    const bool audible = releaseFinishedVoices();
-    limiter_.process(stereo, frames);
-    audible_.store(audible, std::memory_order_release);
+}
+
+void Mixer::takeMark() noexcept {
+    const std::size_t slot = (rendered_ / MixerHistory::kMarkFrames) % MixerHistory::kMarks;
+    markAt_[slot] = rendered_;
+    limiterAt_[slot] = limiter_.reduction();
+    for (Voice* voice = first_; voice != nullptr; voice = voice->next_) {
+        voice->marks_[slot] = VoiceMark{rendered_, voice->read_, voice->gain_, voice->fade_};
+    }
+}
+
+const VoiceMark& Mixer::markOf(const Voice& voice, std::uint64_t frame) const noexcept {
+    // A voice that joined after the mark goes back to how it joined, and so starts earlier.
+    if (voice.joined_.at >= frame) {
+        return voice.joined_;
+    }
+    return voice.marks_[(frame / MixerHistory::kMarkFrames) % MixerHistory::kMarks];
+}
+
+std::size_t Mixer::rewind(std::size_t frames) noexcept {
+    using History = MixerHistory;
+    if (!config_.rewindable) {
+        return 0;
+    }
+    const std::uint64_t kept = History::kMarkFrames * (History::kMarks - 1);
+    std::uint64_t to = rendered_ - std::min<std::uint64_t>(frames, rendered_);
+    to = std::max({to, historyStart_, rendered_ > kept ? rendered_ - kept : 0});
+    to = (to + History::kMarkFrames - 1) / History::kMarkFrames * History::kMarkFrames;
+    const std::size_t slot = (to / History::kMarkFrames) % History::kMarks;
+    if (to >= rendered_ || markAt_[slot] != to) {
+        return 0;
+    }
+    for (const Voice* voice = first_; voice != nullptr; voice = voice->next_) {
+        const VoiceMark& mark = markOf(*voice, to);
+        if (mark.at != to && voice->joined_.at < to) {
+            return 0;
+        }
+        if (!voice->source_->canRewind(static_cast<std::size_t>(voice->read_ - mark.read))) {
+            return 0;
+        }
+    }
+    for (Voice* voice = first_; voice != nullptr; voice = voice->next_) {
+        const VoiceMark mark = markOf(*voice, to);
+        voice->source_->rewind(static_cast<std::size_t>(voice->read_ - mark.read));
+        voice->read_ = mark.read;
+        voice->gain_ = mark.gain;
+        voice->fade_ = mark.fade;
+        voice->joined_.at = std::min(voice->joined_.at, to);
+        if (voice->silentSince_ != History::kNever && voice->silentSince_ > to) {
+            voice->silentSince_ = History::kNever;
+        }
+    }
+    limiter_.restore(limiterAt_[slot]);
+    const auto back = static_cast<std::size_t>(rendered_ - to);
+    rendered_ = to;
+    return back;
 }
 
 void Mixer::renderVoice(Voice& voice, float* out, std::size_t frames) noexcept {
@@ -152,6 +227,7 @@ void Mixer::renderVoice(Voice& voice, float* out, std::size_t frames) noexcept {
             n = std::min(n, static_cast<std::size_t>(voice.fade_.remaining()));
         }
         voice.source_->read(scratch_.data(), n);
+        voice.read_ += n;
         mixBlock(voice, out + 2 * done, n);
         done += n;
         if (silentForGood(voice.fade_)) {
@@ -176,8 +252,19 @@ void Mixer::mixBlock(Voice& voice, float* __restrict out, std::size_t frames) no
     }
 }
 
+// A removed voice stays while a rewind could still go back to where it was heard.
+bool Mixer::mayRelease(Voice& voice, bool keepHistory) const noexcept {
+    if (!keepHistory) {
+        return true;
+    }
+    if (voice.silentSince_ == MixerHistory::kNever) {
+        voice.silentSince_ = rendered_;
+    }
+    return rendered_ - voice.silentSince_ >= MixerHistory::kFrames;
+}
+
 // Hands back voices whose removal fade has finished; tells whether any voice is still heard.
-bool Mixer::releaseFinishedVoices() noexcept {
+bool Mixer::releaseFinishedVoices(bool keepHistory) noexcept {
     bool audible = false;
     Voice* releasedFirst = nullptr;
     Voice* releasedLast = nullptr;
@@ -185,7 +272,8 @@ bool Mixer::releaseFinishedVoices() noexcept {
     for (Voice* voice = first_; voice != nullptr;) {
         Voice* next = voice->next_;
         const bool silent = silentForGood(voice->fade_);
-        if (silent && voice->removeRequested_.load(std::memory_order_acquire)) {
+        if (silent && voice->removeRequested_.load(std::memory_order_acquire) &&
+            mayRelease(*voice, keepHistory)) {
             (kept != nullptr ? kept->next_ : first_) = next;
             voice->handoverNext_ = releasedFirst;
             releasedFirst = voice;

@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -19,6 +20,27 @@ struct MixerConfig {
     // Play, pause and removal fade in or out over this long.
     float fadeSeconds = 0.010f;
     float limiterThreshold = 0.9f;
+    // Whether what was rendered can be rendered again (Mixer::rewind): for an output that
+    // queues a long stretch ahead and rewrites it when a control changes.
+    bool rewindable = false;
+};
+
+// Where a rewindable mixer can go back to: a mark every kMarkFrames rendered frames, the
+// last kMarks of them kept.
+struct MixerHistory {
+    static constexpr std::size_t kMarkFrames = 2048;
+    static constexpr std::size_t kMarks = 16;
+    // The furthest back a rewind can reach, and what a rewindable source keeps for it.
+    static constexpr std::size_t kFrames = kMarkFrames * kMarks;
+    static constexpr std::uint64_t kNever = UINT64_MAX;
+};
+
+// What the audio thread needs to render a voice again from a mark.
+struct VoiceMark {
+    std::uint64_t at = MixerHistory::kNever;
+    std::uint64_t read = 0;
+    LinearRamp gain;
+    LinearRamp fade;
 };
 
 // One playing loop. The control side talks to it only through the atomics; the ramps and
@@ -45,6 +67,12 @@ class Voice {
     Voice* next_ = nullptr;
     LinearRamp gain_;
     LinearRamp fade_;
+    // Audio thread only, for rewinding: frames read from the source so far, the voice as it
+    // joined and at each recent mark, and since when a removed voice has been silent.
+    std::uint64_t read_ = 0;
+    VoiceMark joined_;
+    std::array<VoiceMark, MixerHistory::kMarks> marks_;
+    std::uint64_t silentSince_ = MixerHistory::kNever;
 };
 
 // A lock-free stack linked through the voices themselves, so that handing a voice over
@@ -105,15 +133,26 @@ class Mixer {
 
     // Audio thread.
     void render(float* stereo, std::size_t frames) noexcept;
+    // Audio thread, rewindable mixers only: takes back up to `frames` of the frames rendered
+    // last, to the nearest mark, so that the next render() gives them again as the controls
+    // now ask; controls changed since then apply from there. Returns the frames taken back:
+    // 0 when no mark is near enough or a voice cannot go back.
+    std::size_t rewind(std::size_t frames) noexcept;
+    // Audio thread: what was rendered so far is gone for good (a new stream starts).
+    void forgetHistory() noexcept { historyStart_ = rendered_; }
 
   private:
     static constexpr std::size_t kBlockFrames = 256;
 
     void updateWanted(Voice* voice);
     void acceptNewVoices() noexcept;
+    void renderSpan(float* stereo, std::size_t frames) noexcept;
     void renderVoice(Voice& voice, float* out, std::size_t frames) noexcept;
     void mixBlock(Voice& voice, float* __restrict out, std::size_t frames) noexcept;
-    bool releaseFinishedVoices() noexcept;
+    bool releaseFinishedVoices(bool keepHistory) noexcept;
+    bool mayRelease(Voice& voice, bool keepHistory) const noexcept;
+    void takeMark() noexcept;
+    const VoiceMark& markOf(const Voice& voice, std::uint64_t frame) const noexcept;
 
     MixerConfig config_;
     int gainRampFrames_;
@@ -128,6 +167,11 @@ class Mixer {
     Voice* last_ = nullptr;
     PeakLimiter limiter_;
     std::array<float, 2 * kBlockFrames> scratch_{};
+    // Audio thread only: frames rendered so far (less those rewound), and the marks.
+    std::uint64_t rendered_ = 0;
+    std::uint64_t historyStart_ = 0;
+    std::array<std::uint64_t, MixerHistory::kMarks> markAt_{};
+    std::array<float, MixerHistory::kMarks> limiterAt_{};
 };
 
 } // namespace velkin::engine

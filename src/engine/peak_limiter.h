@@ -14,6 +14,9 @@ class PeakLimiter {
     void process(float* stereo, std::size_t frames);
 
     float gain() const { return 1.0f - reduction_; }
+    // All the state there is: what a rewound mixer puts back.
+    float reduction() const { return reduction_; }
+    void restore(float reduction) { reduction_ = reduction; }
     float threshold() const { return threshold_; }
 
   private:

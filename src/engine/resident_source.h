@@ -13,6 +13,8 @@ class ResidentSource : public VoiceSource {
     explicit ResidentSource(std::shared_ptr<const Clip> clip) : clip_(std::move(clip)) {}
 
     void read(float* stereo, std::size_t frames) noexcept override;
+    bool canRewind(std::size_t) const noexcept override { return true; }
+    void rewind(std::size_t frames) noexcept override;
     std::size_t ownMemoryBytes() const override { return sizeof(*this); }
     const std::shared_ptr<const Clip>& clip() const { return clip_; }
 

@@ -11,14 +11,14 @@ constexpr std::size_t kFirstFillFrames = 12000;
 } // namespace
 
 StreamedSource::StreamedSource(SoundFile file, int outputRate, std::size_t bufferFrames,
-                               Handover handover)
+                               Handover handover, std::size_t keepFrames)
     : path_(file.path()) {
     file.checkEndIsReachable();
     producer_ = std::make_unique<LoopProducer>(std::move(file), outputRate);
     loopFrames_ = producer_->loopFrames();
     unsettledFrames_ = producer_->unsettledFrames();
     ring_ = std::make_unique<SpscRing<std::int16_t>>(
-        std::max(bufferFrames, 4 * producer_->maxChunkFrames()) * 2);
+        (std::max(bufferFrames, 4 * producer_->maxChunkFrames()) + keepFrames) * 2, keepFrames * 2);
     if (handover == Handover::ToClip && loopFrames_ > 0) {
         handoff_ = std::make_shared<ClipHandoff>();
     }
@@ -61,6 +61,24 @@ void StreamedSource::read(float* stereo, std::size_t frames) noexcept {
     // The ring holds the loop from its first frame on, so what came out of it says where
     // in the loop the voice is.
     streamedFrames_ += done;
+}
+
+bool StreamedSource::canRewind(std::size_t frames) const noexcept {
+    if (clip_ != nullptr) {
+        return true;
+    }
+    // Frames the ring ran dry for were never taken from it.
+    return frames <= streamedFrames_ && 2 * frames <= ring_->kept();
+}
+
+void StreamedSource::rewind(std::size_t frames) noexcept {
+    if (clip_ != nullptr) {
+        // The clip holds the loop whole, whichever way the voice came to this position.
+        clipPosition_ = loopPositionBefore(*clip_, clipPosition_, frames);
+        return;
+    }
+    ring_->unpop(2 * frames);
+    streamedFrames_ -= frames;
 }
 
 void StreamedSource::takeClipWhenReady() noexcept {

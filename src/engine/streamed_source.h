@@ -25,12 +25,15 @@ class StreamedSource : public VoiceSource {
   public:
     enum class Handover { Never, ToClip };
 
-    // Fills part of the ring, so playback can start at once. Throws LoadError naming the
-    // file.
+    // Fills part of the ring, so playback can start at once. Keeps the last `keepFrames`
+    // frames read, beyond the buffer, so that they can be read again. Throws LoadError
+    // naming the file.
     StreamedSource(SoundFile file, int outputRate, std::size_t bufferFrames,
-                   Handover handover = Handover::Never);
+                   Handover handover = Handover::Never, std::size_t keepFrames = 0);
 
     void read(float* stereo, std::size_t frames) noexcept override;
+    bool canRewind(std::size_t frames) const noexcept override;
+    void rewind(std::size_t frames) noexcept override;
     std::size_t ownMemoryBytes() const override {
         return ownBytes_.load(std::memory_order_relaxed);
     }

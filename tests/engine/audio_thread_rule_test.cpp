@@ -149,6 +149,14 @@ class PacedAudioThread {
         while (!stopping_) {
             {
                 AudioThreadMark mark;
+                // Now and then as an output that rewrites its queue after a control call.
+                if (blocks_ % 16 == 15) {
+                    for (std::size_t back = engine_.rewind(5 * kBlockFrames); back > 0;) {
+                        const std::size_t n = std::min(back, kBlockFrames);
+                        engine_.render(block.data(), n);
+                        back -= n;
+                    }
+                }
                 engine_.render(block.data(), kBlockFrames);
             }
             float loudest = loudest_.load();
@@ -211,6 +219,7 @@ TEST(AudioThreadRule, RenderingNeverAllocatesFreesLocksOrWaits) {
     EngineConfig config;
     config.residentLimitSeconds = 0.75;
     config.streamBufferSeconds = 0.25;
+    config.mixer.rewindable = true;
     AudioEngine engine(config);
 
     testing::resetRuleBreaks();
