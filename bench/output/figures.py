@@ -224,7 +224,20 @@ def main():
                     report_playing(f"{playing} playing", runs, seconds)
                 ahead = median(runs, "sink_ms") or 0
                 for r in control_latency(build, server):
-                    if "median_ms" in r:
+                    if "median_ms" in r and "server's clock" in r["control"]:
+                        # A rewrite is played from the sink's buffer: the monitor has it long
+                        # before the sink plays it; the server's own latency dates it.
+                        print(f"  control call to sound, {r['control']} (ramp included): "
+                              f"median {r['median_ms']:.0f} ms, slowest {r['max_ms']:.0f} ms "
+                              f"of {r['n']}", flush=True)
+                    elif "median_ms" in r and r["control"] == "play from silence":
+                        # A stream that starts on a sink with nothing queued is played from
+                        # its first frame on; the render-ahead is the most it can wait.
+                        print(f"  control call to sound, {r['control']} (ramp included): median "
+                              f"{r['median_ms']:.0f} ms, slowest {r['max_ms']:.0f} ms of {r['n']} "
+                              f"to the sink's monitor, + at most the sink's {ahead:.0f} ms "
+                              f"render-ahead", flush=True)
+                    elif "median_ms" in r:
                         print(f"  control call to sound, {r['control']} (engine + output, ramp "
                               f"included): median {r['median_ms'] + ahead:.0f} ms, slowest "
                               f"{r['max_ms'] + ahead:.0f} ms of {r['n']} (reached the sink's "

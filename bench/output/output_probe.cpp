@@ -1,7 +1,8 @@
 // Plays the engine through one output configuration against whatever sound server
 // PULSE_SERVER names, for bench/output/figures.py:
 //
-//   output_probe --output=pulse|sdl [--queue-ms=N --request-ms=N --adjust-latency=1]
+//   output_probe --output=pulse|sdl [--queue-ms=N --request-ms=N --adjust-latency=1
+//                --rewrite=0|1]
 //   [--sdl-frames=N]
 //                --assets=DIR load --voices=N --seconds=S
 //   output_probe ... control --trials=N
@@ -48,9 +49,11 @@ const char* const kBoard[] = {"wind.wav", "ocean.flac", "rain.ogg", "thunder.mp3
 
 struct Options {
     std::string output = "pulse";
-    int queueMs = 65;
-    int requestMs = 5;
+    // The program's own shape unless asked otherwise.
+    int queueMs = static_cast<int>(velkin::engine::PulseBuffering{}.queue.count());
+    int requestMs = static_cast<int>(velkin::engine::PulseBuffering{}.request.count());
     bool adjustLatency = false;
+    bool rewrite = velkin::engine::PulseBuffering{}.rewrite;
     int sdlFrames = 1024;
     std::string assets;
     std::string mode = "load";
@@ -80,6 +83,8 @@ Options parse(int argc, char** argv) {
             o.requestMs = std::stoi(v);
         } else if (flag(argv[i], "--adjust-latency", v)) {
             o.adjustLatency = v == "1";
+        } else if (flag(argv[i], "--rewrite", v)) {
+            o.rewrite = v == "1";
         } else if (flag(argv[i], "--sdl-frames", v)) {
             o.sdlFrames = std::stoi(v);
         } else if (flag(argv[i], "--assets", v)) {
@@ -103,9 +108,9 @@ std::unique_ptr<AudioOutput> makeOutput(const Options& o, AudioEngine& engine) {
         return std::make_unique<velkin::engine::SdlOutput>(engine, o.sdlFrames);
     }
     return std::make_unique<velkin::engine::PulseOutput>(
-        engine,
-        velkin::engine::PulseBuffering{std::chrono::milliseconds(o.queueMs),
-                                       std::chrono::milliseconds(o.requestMs), o.adjustLatency});
+        engine, velkin::engine::PulseBuffering{std::chrono::milliseconds(o.queueMs),
+                                               std::chrono::milliseconds(o.requestMs),
+                                               o.adjustLatency, o.rewrite});
 }
 
 int threadCount() {
@@ -283,6 +288,20 @@ int runControl(const Options& o, AudioEngine& engine, AudioOutput& output) {
         std::this_thread::sleep_for(1200ms);
         jitter();
     };
+    // A rewritten queue reaches the sink's monitor long before the sink plays it, so the
+    // monitor dates it too early; the output tells when the server will play the rewrite.
+    auto* pulse = dynamic_cast<velkin::engine::PulseOutput*>(&output);
+    std::vector<double> scheduledLouder, scheduledPause;
+    const double rampSeconds = engine.mixerConfig().gainRampSeconds;
+    const double fadeSeconds = engine.mixerConfig().fadeSeconds;
+    auto rewrites = [&] { return pulse != nullptr ? pulse->rewrites() : 0; };
+    // Once the monitor has seen the change, the rewrite it came by is done.
+    auto scheduled = [&](int before, double glide) {
+        if (pulse == nullptr || pulse->rewrites() == before) {
+            return -1.0;
+        }
+        return std::chrono::duration<double>(pulse->lastRewritePlaysAfter()).count() + glide;
+    };
     for (int t = 0; t < o.trials; ++t) {
         // The stream is closed: play opens it.
         while (output.deviceOpen()) {
@@ -297,19 +316,27 @@ int runControl(const Options& o, AudioEngine& engine, AudioOutput& output) {
         // A volume change while playing, heard once the ramp has (nearly) ended.
         engine.setGain(voice, 0.02f);
         settle();
+        int before = rewrites();
         from = Clock::now();
         engine.setGain(voice, 1.0f);
         louder.push_back(monitor.after(
             from, [](float p) { return p > 0.45f; }, limit));
+        scheduledLouder.push_back(scheduled(before, rampSeconds));
         settle();
+        before = rewrites();
         from = Clock::now();
         engine.setPlaying(voice, false);
         paused.push_back(monitor.after(
             from, [](float p) { return p < 0.005f; }, limit));
+        scheduledPause.push_back(scheduled(before, fadeSeconds));
     }
     report("play from silence", fromSilence);
     report("volume change", louder);
     report("pause", paused);
+    if (!scheduledLouder.empty() && scheduledLouder.front() >= 0) {
+        report("volume change, by the server's clock", scheduledLouder);
+        report("pause, by the server's clock", scheduledPause);
+    }
     return 0;
 }
 
@@ -321,6 +348,7 @@ int main(int argc, char** argv) {
     if (const auto rate = velkin::engine::askDeviceRate(1500ms)) {
         config.mixer.sampleRate = *rate;
     }
+    config.mixer.rewindable = o.output == "pulse" && o.rewrite;
     AudioEngine engine(config);
     auto output = makeOutput(o, engine);
     if (o.mode == "control") {

@@ -158,6 +158,7 @@ std::shared_ptr<PlayerBackend> makeBackend(QString assetBaseDir,
     }
     const auto choice = engine::OutputChoice::forThisSystem(config.mixer.sampleRate);
     config.mixer.sampleRate = choice.sampleRate();
+    config.mixer.rewindable = choice.rewritesAhead();
     auto backend = std::make_shared<PlayerBackend>(std::move(assetBaseDir), config);
     backend->output = choice.start(backend->engine);
     return backend;

@@ -3,16 +3,20 @@
 #include "audio_engine.h"
 #include "pulse_server.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <pulse/context.h>
 #include <pulse/error.h>
 #include <pulse/proplist.h>
+#include <pulse/rtclock.h>
 #include <pulse/stream.h>
 #include <pulse/subscribe.h>
 #include <pulse/thread-mainloop.h>
 #include <pulse/timeval.h>
+#include <string_view>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -34,20 +38,23 @@
 // queue with a small request, without latency adjustment, makes the server give the device
 // nearly the whole queue: 65 ms / 5 ms gives a 55 ms device buffer, and the whole program then
 // measured about 20 wake-ups a second with every control heard within 143 ms (figures in
-// bench/output/figures.py). A long buffer that is rewritten after each control call would
-// wake even less, but needs a mixer that can render again from an earlier point (voices,
-// ramps, limiter, streamed voices' rings); not worth it at this cost.
+// bench/output/figures.py).
 //
-// Where the time goes at this shape (seven loops, 48 kHz null sink, per-thread CPU from
-// /proc/<pid>/task/*/schedstat and perf on a 2-core VM): each ~55 ms cycle wakes our loop once
-// and the server's main and sink threads about twice each. On a busy machine our loop costs
-// about 0.3 % of a core, of which mixing is about a sixth; the rest is the wake-up itself and
-// libpulse's eight or so system calls per cycle. On an idle machine the same wake-ups cost
-// five to seven times as much (1.1-1.6 % here), since each is paid from an idle core. The
-// server costs 0.4-0.5 % busy (about 2 % idle), the same whether the stream is
-// float32 or the sink's own s16 (measured with pacat). Both follow the cycle rate, and the
-// cycle is as long as a control call's 150 ms allows: heard after up to about 2.5 cycles,
-// ramp included.
+// Where the time went at that shape (seven loops, 48 kHz null sink, per-thread CPU from
+// /proc/<pid>/task/*/schedstat and perf on a 2-core VM): each ~55 ms cycle woke our loop once
+// and the server's main and sink threads about twice each; mixing was about a sixth of our
+// share, the rest the wake-ups and libpulse's system calls. On an idle machine each wake-up
+// costs five to seven times what it costs on a busy one, since it is paid from an idle core:
+// own + server 3.1-3.9 % of a core idle, against about 0.9 % busy.
+//
+// So the queue is long (400 ms, the device holding 300 ms of it) and both sides wake about
+// eight times a second, and a control call rewrites what is queued from 30 ms after what the
+// device plays now: the mixer goes back to the mark there (Mixer::rewind) and renders again
+// with the new settings, and the stream is written at a negative offset, which makes the
+// server take back what its sink already holds. Only PulseAudio's ALSA and null sinks go
+// back over their buffer; on any other sink (Bluetooth, network, PipeWire's server) the
+// stream keeps the short 65 ms / 5 ms queue above and is never rewritten, since the server
+// would join the rewrite where it stands and click. Figures of this shape: figures.py.
 
 namespace velkin::engine {
 
@@ -63,6 +70,26 @@ constexpr std::chrono::milliseconds kLongestBlindRetry{60000};
 constexpr std::chrono::milliseconds kRetryAfterAppearance[] = {
     std::chrono::milliseconds(0), std::chrono::milliseconds(500), std::chrono::milliseconds(2000)};
 constexpr int kTriesAfterAppearance = std::size(kRetryAfterAppearance);
+// A rewrite starts this long after what is heard, so that the server still has it to
+// replace when it arrives.
+constexpr std::chrono::microseconds kRewriteMargin{30000};
+// The longest queue a rewrite can replace whole, at a given rate, with room to spare.
+std::chrono::milliseconds rewritableQueue(int rate) {
+    return std::chrono::milliseconds(MixerHistory::kFrames * 1000 * 3 / 4 /
+                                     static_cast<std::size_t>(rate));
+}
+
+// PulseAudio's ALSA and null sinks go back over what they hold when a stream is rewritten;
+// Bluetooth, network and other sinks do not, nor does PipeWire's server, which would then
+// join the rewrite where it stands and click.
+bool sinkRewinds(const char* driver, bool pipeWire) {
+    if (pipeWire || driver == nullptr) {
+        return false;
+    }
+    const std::string_view name(driver);
+    return name == "module-alsa-card.c" || name == "module-alsa-sink.c" ||
+           name == "module-null-sink.c";
+}
 
 std::uint32_t bytesFor(std::chrono::milliseconds span, int rate) {
     return static_cast<std::uint32_t>(static_cast<std::int64_t>(rate) * span.count() / 1000) *
@@ -71,9 +98,12 @@ std::uint32_t bytesFor(std::chrono::milliseconds span, int rate) {
 } // namespace
 
 PulseOutput::PulseOutput(AudioEngine& engine, PulseBuffering buffering)
-    : engine_(engine), buffering_(buffering), loop_(pa_threaded_mainloop_new()),
-      api_(pa_threaded_mainloop_get_api(loop_)), wakeFd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
-      socketWatch_(pulseServerSocketPath()), blindRetry_(kFirstBlindRetry) {
+    : engine_(engine),
+      buffering_(buffering.rewrite && !engine.rewindable() ? PulseBuffering::unrewritten()
+                                                           : buffering),
+      loop_(pa_threaded_mainloop_new()), api_(pa_threaded_mainloop_get_api(loop_)),
+      wakeFd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)), socketWatch_(pulseServerSocketPath()),
+      blindRetry_(kFirstBlindRetry) {
     wakeEvent_ = api_->io_new(api_, wakeFd_, PA_IO_EVENT_INPUT, &PulseOutput::wakeCallback, this);
     if (socketWatch_.fd() >= 0) {
         watchEvent_ = api_->io_new(api_, socketWatch_.fd(), PA_IO_EVENT_NULL,
@@ -107,6 +137,7 @@ PulseOutput::~PulseOutput() {
 
 // Any thread, the engine's control lock held: no lock of ours, just a counter the loop sees.
 void PulseOutput::wake() {
+    lastCallUs_.store(static_cast<std::int64_t>(pa_rtclock_now()), std::memory_order_relaxed);
     const std::uint64_t one = 1;
     [[maybe_unused]] const auto written = write(wakeFd_, &one, sizeof one);
 }
@@ -115,7 +146,9 @@ void PulseOutput::wakeCallback(pa_mainloop_api*, pa_io_event*, int fd, pa_io_eve
                                void* self) {
     std::uint64_t count = 0;
     [[maybe_unused]] const auto got = read(fd, &count, sizeof count);
-    static_cast<PulseOutput*>(self)->service();
+    auto* output = static_cast<PulseOutput*>(self);
+    output->service();
+    output->rewriteQueued();
 }
 
 void PulseOutput::service() {
@@ -177,6 +210,11 @@ void PulseOutput::onContextState() {
         blindRetry_ = kFirstBlindRetry;
         if (watchEvent_ != nullptr) {
             api_->io_enable(watchEvent_, PA_IO_EVENT_NULL);
+        }
+        // Answered before anything asked after it, such as what the stream's sink is.
+        if (pa_operation* op =
+                pa_context_get_server_info(context_, &PulseOutput::serverInfoCallback, this)) {
+            pa_operation_unref(op);
         }
         service();
         break;
@@ -300,18 +338,80 @@ void PulseOutput::openStream() {
     pa_stream_set_state_callback(stream_, &PulseOutput::streamStateCallback, this);
     pa_stream_set_write_callback(stream_, &PulseOutput::writeCallback, this);
     pa_stream_set_underflow_callback(stream_, &PulseOutput::underflowCallback, this);
-    pa_buffer_attr attr{};
-    attr.maxlength = static_cast<std::uint32_t>(-1);
-    attr.tlength = bytesFor(buffering_.queue, rate);
-    attr.prebuf = static_cast<std::uint32_t>(-1);
-    attr.minreq = bytesFor(buffering_.request, rate);
-    attr.fragsize = static_cast<std::uint32_t>(-1);
+    pa_stream_set_moved_callback(stream_, &PulseOutput::movedCallback, this);
+    // Long only once the sink is known to go back over it: a short queue hears every call
+    // in time on any sink.
+    sink_ = Sink::Unknown;
+    queueIsLong_ = false;
+    const pa_buffer_attr attr = bufferFor(false);
     const auto flags = buffering_.adjustLatency ? PA_STREAM_ADJUST_LATENCY : PA_STREAM_NOFLAGS;
     state_ = Stream::Opening;
+    // Nothing rendered before belongs to this stream: no rewrite may reach back into it.
+    engine_.forgetHistory();
     if (pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) < 0) {
         streamFailed_ = true;
         wake();
     }
+}
+
+pa_buffer_attr PulseOutput::bufferFor(bool rewritten) const {
+    const int rate = engine_.sampleRate();
+    const PulseBuffering shape =
+        buffering_.rewrite && !rewritten ? PulseBuffering::unrewritten() : buffering_;
+    pa_buffer_attr attr{};
+    attr.maxlength = static_cast<std::uint32_t>(-1);
+    attr.tlength =
+        bytesFor(rewritten ? std::min(shape.queue, rewritableQueue(rate)) : shape.queue, rate);
+    attr.prebuf = static_cast<std::uint32_t>(-1);
+    attr.minreq = bytesFor(shape.request, rate);
+    attr.fragsize = static_cast<std::uint32_t>(-1);
+    return attr;
+}
+
+void PulseOutput::serverInfoCallback(pa_context*, const pa_server_info* info, void* self) {
+    if (info != nullptr && info->server_name != nullptr) {
+        static_cast<PulseOutput*>(self)->serverIsPipeWire_ =
+            std::strstr(info->server_name, "PipeWire") != nullptr;
+    }
+}
+
+void PulseOutput::askAboutSink() {
+    if (!buffering_.rewrite || stream_ == nullptr) {
+        return;
+    }
+    if (pa_operation* op = pa_context_get_sink_info_by_index(
+            context_, pa_stream_get_device_index(stream_), &PulseOutput::sinkInfoCallback, this)) {
+        pa_operation_unref(op);
+    }
+}
+
+void PulseOutput::sinkInfoCallback(pa_context*, const pa_sink_info* info, int eol, void* self) {
+    if (eol == 0 && info != nullptr) {
+        static_cast<PulseOutput*>(self)->onSink(*info);
+    }
+}
+
+// The queue grows once the sink can go back over it, and shrinks again on a sink that cannot
+// (the user moved the stream to Bluetooth headphones, say).
+void PulseOutput::onSink(const pa_sink_info& sink) {
+    if (stream_ == nullptr || pa_stream_get_device_index(stream_) != sink.index) {
+        return;
+    }
+    sink_ = sinkRewinds(sink.driver, serverIsPipeWire_) ? Sink::Rewinds : Sink::Fixed;
+    const bool wantLong = sink_ == Sink::Rewinds;
+    if (wantLong != queueIsLong_) {
+        queueIsLong_ = wantLong;
+        const pa_buffer_attr attr = bufferFor(wantLong);
+        if (pa_operation* op = pa_stream_set_buffer_attr(stream_, &attr, nullptr, nullptr)) {
+            pa_operation_unref(op);
+        }
+    }
+}
+
+void PulseOutput::movedCallback(pa_stream*, void* self) {
+    auto* output = static_cast<PulseOutput*>(self);
+    output->sink_ = Sink::Unknown;
+    output->askAboutSink();
 }
 
 void PulseOutput::streamStateCallback(pa_stream*, void* self) {
@@ -325,6 +425,7 @@ void PulseOutput::onStreamState() {
         state_ = Stream::Playing;
         streamOpen_ = true;
         ++opens_;
+        askAboutSink();
         break;
     case PA_STREAM_FAILED:
     case PA_STREAM_TERMINATED:
@@ -363,18 +464,80 @@ void PulseOutput::onWritable(std::size_t bytes) {
     engine_.collectDropped();
 }
 
-// Renders straight into the server's shared memory: no copy on our side.
 void PulseOutput::fill(std::size_t bytes) {
-    while (bytes >= kFrameBytes) {
+    renderAndWrite(bytes / kFrameBytes, 0);
+}
+
+// ---- Rewriting the queue after a control call ----
+
+// Asks the server where playback is; the answer decides how much of the queue to replace.
+void PulseOutput::rewriteQueued() {
+    if (sink_ != Sink::Rewinds || !queueIsLong_ || state_ != Stream::Playing) {
+        return;
+    }
+    if (timingQuery_ != nullptr) {
+        rewriteAgain_ = true;
+        return;
+    }
+    timingQuery_ = pa_stream_update_timing_info(stream_, &PulseOutput::timingCallback, this);
+}
+
+void PulseOutput::timingCallback(pa_stream*, int success, void* self) {
+    static_cast<PulseOutput*>(self)->onTiming(success);
+}
+
+void PulseOutput::onTiming(int success) {
+    pa_operation_unref(timingQuery_);
+    timingQuery_ = nullptr;
+    const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
+    if (success != 0 && state_ == Stream::Playing && sink_ == Sink::Rewinds && timing != nullptr &&
+        !timing->read_index_corrupt && !timing->write_index_corrupt) {
+        // What the device plays now: what the server has taken from the queue, less what the
+        // device still holds of it, plus what it has played since the server answered.
+        const int rate = engine_.sampleRate();
+        const auto bytesIn = [rate](pa_usec_t usec) {
+            return static_cast<std::int64_t>(usec * static_cast<pa_usec_t>(rate) / 1000000) *
+                   static_cast<std::int64_t>(kFrameBytes);
+        };
+        const std::int64_t heard = timing->read_index - bytesIn(timing->sink_usec) +
+                                   bytesIn(pa_timeval_age(&timing->timestamp));
+        const std::int64_t from = heard + bytesIn(kRewriteMargin.count());
+        const std::int64_t queued = timing->write_index - from;
+        if (queued > 0) {
+            const std::size_t back = engine_.rewind(static_cast<std::size_t>(queued) / kFrameBytes);
+            if (back > 0) {
+                const std::int64_t start =
+                    timing->write_index - static_cast<std::int64_t>(back * kFrameBytes);
+                renderAndWrite(back, -static_cast<std::int64_t>(back * kFrameBytes));
+                ++rewrites_;
+                const auto sinceCall = static_cast<std::int64_t>(pa_rtclock_now()) -
+                                       lastCallUs_.load(std::memory_order_relaxed);
+                lastRewritePlaysAfterUs_.store(sinceCall +
+                                               (start - heard) * 1000000 /
+                                                   (rate * static_cast<std::int64_t>(kFrameBytes)));
+            }
+        }
+    }
+    if (rewriteAgain_) {
+        rewriteAgain_ = false;
+        rewriteQueued();
+    }
+}
+
+// Renders `frames` frames and writes them `offsetBytes` from where the last write ended;
+// straight into the server's shared memory, no copy on our side.
+void PulseOutput::renderAndWrite(std::size_t frames, std::int64_t offsetBytes) {
+    while (frames > 0) {
         void* data = nullptr;
-        std::size_t size = bytes;
+        std::size_t size = frames * kFrameBytes;
         if (pa_stream_begin_write(stream_, &data, &size) < 0 || size < kFrameBytes) {
             return;
         }
-        const std::size_t frames = size / kFrameBytes;
-        engine_.render(static_cast<float*>(data), frames);
-        pa_stream_write(stream_, data, frames * kFrameBytes, nullptr, 0, PA_SEEK_RELATIVE);
-        bytes -= frames * kFrameBytes;
+        const std::size_t n = std::min(frames, size / kFrameBytes);
+        engine_.render(static_cast<float*>(data), n);
+        pa_stream_write(stream_, data, n * kFrameBytes, nullptr, offsetBytes, PA_SEEK_RELATIVE);
+        offsetBytes = 0;
+        frames -= n;
     }
 }
 
@@ -428,6 +591,12 @@ void PulseOutput::closeStream() {
 
 void PulseOutput::releaseStream() {
     streamFailed_ = false;
+    if (timingQuery_ != nullptr) {
+        pa_operation_cancel(timingQuery_);
+        pa_operation_unref(timingQuery_);
+        timingQuery_ = nullptr;
+    }
+    rewriteAgain_ = false;
     if (drain_ != nullptr) {
         pa_operation_cancel(drain_);
         pa_operation_unref(drain_);
@@ -437,6 +606,7 @@ void PulseOutput::releaseStream() {
         pa_stream_set_state_callback(stream_, nullptr, nullptr);
         pa_stream_set_write_callback(stream_, nullptr, nullptr);
         pa_stream_set_underflow_callback(stream_, nullptr, nullptr);
+        pa_stream_set_moved_callback(stream_, nullptr, nullptr);
         pa_stream_unref(stream_);
         stream_ = nullptr;
     }

@@ -6,7 +6,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <pulse/def.h>
+#include <pulse/introspect.h>
 #include <pulse/mainloop-api.h>
 
 struct pa_context;
@@ -24,11 +26,22 @@ class AudioEngine;
 // worth each time the device takes one: our thread and the server wake once per device
 // buffer, and a control call is heard after at most about twice the device buffer plus the
 // request (plus the engine's ramp). Why these defaults: pulse_output.cpp.
+//
+// With `rewrite`, the queue is long and a control call rewrites it from shortly after what
+// is heard, so the change is heard as soon as with a short queue; the engine's mixer must be
+// rewindable, and the queue is no longer than its history reaches. Only on a sink that goes
+// back over what it holds; elsewhere the stream keeps unrewritten()'s shape.
 struct PulseBuffering {
-    std::chrono::milliseconds queue{65};
-    std::chrono::milliseconds request{5};
+    std::chrono::milliseconds queue{400};
+    std::chrono::milliseconds request{50};
     // The server splits `queue` between the stream and the device instead.
     bool adjustLatency = false;
+    bool rewrite = true;
+
+    // For an engine that cannot rewind: short enough for a control call to be heard in time.
+    static PulseBuffering unrewritten() {
+        return {std::chrono::milliseconds(65), std::chrono::milliseconds(5), false, false};
+    }
 };
 
 // The mix as one PulseAudio stream (PipeWire's pulse server serves it too). One thread of
@@ -46,6 +59,13 @@ class PulseOutput final : public AudioOutput {
     bool serverConnected() const { return connected_.load(); }
     // Times the server ran out of our audio while a stream played (a gap the listener heard).
     int underruns() const { return underruns_.load(); }
+    // Times a control call replaced audio already queued on the server.
+    int rewrites() const { return rewrites_.load(); }
+    // For the last rewrite: how long after the control call the device plays its first
+    // frame, by the server's account of its own latency.
+    std::chrono::microseconds lastRewritePlaysAfter() const {
+        return std::chrono::microseconds(lastRewritePlaysAfterUs_.load());
+    }
 
   private:
     enum class Stream { Closed, Opening, Playing, Draining };
@@ -64,6 +84,12 @@ class PulseOutput final : public AudioOutput {
     void onStreamState();
     void onWritable(std::size_t bytes);
     void fill(std::size_t bytes);
+    void renderAndWrite(std::size_t frames, std::int64_t offsetBytes);
+    void rewriteQueued();
+    void onTiming(int success);
+    pa_buffer_attr bufferFor(bool rewritten) const;
+    void askAboutSink();
+    void onSink(const pa_sink_info& sink);
     void startDrain();
     void onDrained();
     void resume();
@@ -82,6 +108,10 @@ class PulseOutput final : public AudioOutput {
     static void writeCallback(pa_stream*, std::size_t bytes, void* self);
     static void drainCallback(pa_stream*, int success, void* self);
     static void underflowCallback(pa_stream*, void* self);
+    static void timingCallback(pa_stream*, int success, void* self);
+    static void movedCallback(pa_stream*, void* self);
+    static void serverInfoCallback(pa_context*, const pa_server_info* info, void* self);
+    static void sinkInfoCallback(pa_context*, const pa_sink_info* info, int eol, void* self);
 
     AudioEngine& engine_;
     PulseBuffering buffering_;
@@ -103,6 +133,17 @@ class PulseOutput final : public AudioOutput {
     bool outageReported_ = false;
     pa_stream* stream_ = nullptr;
     pa_operation* drain_ = nullptr;
+    // The question for where the stream is, while a rewrite waits for its answer; a
+    // control call meanwhile asks for another rewrite once it is done.
+    pa_operation* timingQuery_ = nullptr;
+    bool rewriteAgain_ = false;
+    // Whether the stream's sink can take back what it has already taken from the queue,
+    // which rewriting it from shortly after what is heard relies on; until the server says,
+    // the queue is left as it is.
+    enum class Sink { Unknown, Rewinds, Fixed };
+    Sink sink_ = Sink::Unknown;
+    bool serverIsPipeWire_ = false;
+    bool queueIsLong_ = false;
     Stream state_ = Stream::Closed;
     bool streamFailed_ = false;
     // The stream failed while the server stayed: wait for a sink to (re)appear.
@@ -112,6 +153,9 @@ class PulseOutput final : public AudioOutput {
     std::atomic<bool> connected_{false};
     std::atomic<int> opens_{0};
     std::atomic<int> underruns_{0};
+    std::atomic<int> rewrites_{0};
+    std::atomic<std::int64_t> lastCallUs_{0};
+    std::atomic<std::int64_t> lastRewritePlaysAfterUs_{0};
 };
 
 } // namespace velkin::engine

@@ -18,6 +18,9 @@ class OutputChoice {
     static OutputChoice forThisSystem(int fallbackRate);
 
     int sampleRate() const { return rate_; }
+    // Whether the output queues far ahead and rewrites the queue when a control changes,
+    // which needs a rewindable mixer.
+    bool rewritesAhead() const { return kind_ == Kind::Pulse; }
     std::unique_ptr<AudioOutput> start(AudioEngine& engine) const;
 
   private:

@@ -7,6 +7,7 @@
 #include "pulse_server.h"
 #include "sound_fixtures.h"
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -96,26 +97,48 @@ class PulseOutputTest : public ::testing::Test {
     TempDir dir_;
 };
 
-class SeamTest : public PulseOutputTest, public ::testing::WithParamInterface<int> {};
+struct SeamCase {
+    int sinkRate;
+    // Volume calls all through the capture, each of which rewrites the queue. They leave the
+    // volume as it is: the sink's monitor hands on most of what the sink renders before the
+    // sink can go back over it, so a capture cannot show where a changed sound joins. A
+    // rewrite put in the wrong place still shows, as a jump in the loop.
+    bool rewritten;
+};
+
+void PrintTo(const SeamCase& seam, std::ostream* out) {
+    *out << seam.sinkRate << (seam.rewritten ? " rewritten" : " as queued");
+}
+
+class SeamTest : public PulseOutputTest, public ::testing::WithParamInterface<SeamCase> {};
 
 // Loops a quarter-second sound made at 48 kHz: at a 44.1 kHz sink it is resampled once, at
 // load, and the server only copies; at 48 kHz nothing resamples it at all. Either way the
-// captured sound has no gap and no step larger than the sound's own.
+// captured sound has no gap and no step larger than the sound's own, also where a control
+// call's rewrite of the queue joins what was queued before.
 TEST_P(SeamTest, TheCapturedMixRunsOnWithoutGapOrClickAcrossLoopSeams) {
-    const int sinkRate = GetParam();
+    const auto [sinkRate, rewritten] = GetParam();
     PrivatePulse server(dir_.file("pulse"), sinkRate);
     server.useFromThisProcess();
     const auto rate = askDeviceRate(2s);
     ASSERT_EQ(rate, sinkRate) << "the engine renders at the device's rate";
     EngineConfig config;
     config.mixer.sampleRate = *rate;
+    config.mixer.rewindable = rewritten;
     AudioEngine engine(config);
     PulseOutput output(engine);
-    engine.addVoice(engine.load(loop(48000, 0.25)), 1.0f, true);
+    Voice* voice = engine.addVoice(engine.load(loop(48000, 0.25)), 1.0f, true);
     ASSERT_TRUE(eventually([&] { return output.deviceOpen(); }));
     EXPECT_NE(server.pactl("list sink-inputs").find("float32le 2ch " + std::to_string(sinkRate)),
               std::string::npos)
         << "one stream in the sink's own rate";
+    std::atomic<bool> capturing{true};
+    std::thread controls([&] {
+        while (rewritten && capturing) {
+            engine.setGain(voice, 1.0f);
+            std::this_thread::sleep_for(70ms);
+        }
+    });
 
     // An underrun is the machine not running the server or us in time, and the stream says so;
     // the seams are judged on a capture without one. A gap nobody reported is the output's fault.
@@ -130,8 +153,13 @@ TEST_P(SeamTest, TheCapturedMixRunsOnWithoutGapOrClickAcrossLoopSeams) {
         }
         ++starvedCaptures;
     }
+    capturing = false;
+    controls.join();
     ASSERT_LT(starvedCaptures, captures) << "the server ran dry during every capture";
     ASSERT_GT(captured.size(), static_cast<std::size_t>(sinkRate)) << "a second of sound at least";
+    if (rewritten) {
+        EXPECT_GT(output.rewrites(), 10) << "the calls rewrote the queue";
+    }
 
     // What the same loop sounds like rendered offline at this rate: its own largest step.
     AudioEngine offline(config);
@@ -154,7 +182,9 @@ TEST_P(SeamTest, TheCapturedMixRunsOnWithoutGapOrClickAcrossLoopSeams) {
         << "a gap of 2 ms or more; the server reported " << output.underruns() << " underruns";
 }
 
-INSTANTIATE_TEST_SUITE_P(SinkRates, SeamTest, ::testing::Values(44100, 48000));
+INSTANTIATE_TEST_SUITE_P(SinkRates, SeamTest,
+                         ::testing::Values(SeamCase{44100, false}, SeamCase{48000, false},
+                                           SeamCase{44100, true}, SeamCase{48000, true}));
 
 TEST_F(PulseOutputTest, TheStreamIsDescribedClosedWhileSilentAndOpenedAgainOnPlay) {
     PrivatePulse server(dir_.file("pulse"), 48000);
