@@ -3,7 +3,7 @@ Every control is found by the name a screen reader would speak."""
 
 import re
 
-from driver import Ui, check, wait_equal, wait_for
+from driver import Failure, Ui, check, wait_equal, wait_for
 
 # (id, label, file), in catalog order: the order the picker and the library list them in.
 CATALOG = [
@@ -181,8 +181,8 @@ class _Sheet:
         check(rows, f"no row {label!r}; the list holds {self.rows()}")
         return rows[0]
 
-    def wait_closed(self, what):
-        wait_for(f"the {what} to close", lambda: not self.ui.all(self.search_name), 10.0)
+    def wait_closed(self, what, timeout=10.0):
+        wait_for(f"the {what} to close", lambda: not self.ui.all(self.search_name), timeout)
 
 
 class Picker(_Sheet):
@@ -199,7 +199,15 @@ class Picker(_Sheet):
             self.wait_closed("picker")
 
     def dismiss(self):
-        self.ui.key("Escape")
+        """Escape, again if the sheet stays open: in a full test run one press was lost and the
+        sheet stayed open for good."""
+        for _ in range(4):
+            self.ui.key("Escape")
+            try:
+                self.wait_closed("picker", 2.5)
+                return
+            except Failure:
+                pass
         self.wait_closed("picker")
 
 
