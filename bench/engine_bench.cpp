@@ -25,6 +25,7 @@
 namespace {
 
 using velkin::engine::AudioEngine;
+using velkin::engine::EngineConfig;
 namespace fixtures = velkin::engine::testing;
 
 std::string assetDir = VELKIN_BENCH_ASSET_DIR;
@@ -146,7 +147,10 @@ void mixSevenForAMinute(benchmark::State& state, const std::vector<std::string>&
     for (auto _ : state) {
         state.PauseTiming();
         const std::size_t heapBefore = heapInUse();
-        auto engine = std::make_unique<AudioEngine>();
+        // As the program plays on a PulseAudio server: able to go back over what it queued.
+        EngineConfig config;
+        config.mixer.rewindable = true;
+        auto engine = std::make_unique<AudioEngine>(config);
         addBoard(*engine, files);
         settleOnClips(*engine);
         engineBytes = static_cast<double>(engine->memoryBytes());
