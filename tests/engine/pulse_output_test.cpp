@@ -165,8 +165,16 @@ TEST_P(SeamTest, TheCapturedMixRunsOnWithoutGapOrClickAcrossLoopSeams) {
     AudioEngine offline(config);
     offline.addVoice(offline.load(loop(48000, 0.25)), 1.0f, true);
     std::vector<float> reference(2 * static_cast<std::size_t>(sinkRate));
-    offline.render(reference.data(), reference.size() / 2);
+    // The loop streams from its file at 48 kHz: fed here, or the reference would run dry
+    // after the stream's first fill and its own largest step be the drop to silence.
+    for (std::size_t done = 0; done < reference.size() / 2; done += 4096) {
+        offline.refillStreams();
+        offline.render(reference.data() + 2 * done,
+                       std::min<std::size_t>(4096, reference.size() / 2 - done));
+    }
     const float ownStep = largestStep(reference, 2 * 960, reference.size());
+    ASSERT_LT(longestHush(reference, 0, reference.size()), static_cast<std::size_t>(sinkRate / 500))
+        << "the reference itself ran dry";
 
     // The capture may begin before the stream's first sound; judge from the first sound on.
     std::size_t start = 0;
