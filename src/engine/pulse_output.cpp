@@ -47,14 +47,15 @@
 // costs five to seven times what it costs on a busy one, since it is paid from an idle core:
 // own + server 3.1-3.9 % of a core idle, against about 0.9 % busy.
 //
-// So the queue is long (400 ms, the device holding 300 ms of it) and both sides wake about
-// eight times a second, and a control call rewrites what is queued from 30 ms after what the
-// device plays now: the mixer goes back to the mark there (Mixer::rewind) and renders again
-// with the new settings, and the stream is written at a negative offset, which makes the
-// server take back what its sink already holds. Only PulseAudio's ALSA and null sinks go
-// back over their buffer; on any other sink (Bluetooth, network, PipeWire's server) the
-// stream keeps the short 65 ms / 5 ms queue above and is never rewritten, since the server
-// would join the rewrite where it stands and click. Figures of this shape: figures.py.
+// So the queue is long (400 ms, the device holding 300 ms of it) and our thread wakes about
+// ten times a second (seven loops: 0.3 % of a core, own + server, idle). A control call
+// rewrites what is queued from 30 ms after what the device plays now: the mixer goes back to
+// the mark there (Mixer::rewind) and renders again with the new settings, and the stream is
+// written at a negative offset, which makes the server take back what its sink already holds.
+// Only PulseAudio's ALSA and null sinks go back over their buffer; on any other sink
+// (Bluetooth, network, PipeWire's server) the stream keeps the short 65 ms / 5 ms queue above
+// and is never rewritten, since the server would join the rewrite where it stands and click.
+// Figures of this shape: bench/output/figures.py.
 
 namespace velkin::engine {
 
