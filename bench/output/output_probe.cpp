@@ -6,6 +6,8 @@
 //   [--sdl-frames=N]
 //                --assets=DIR load --voices=N --seconds=S
 //   output_probe ... control --trials=N
+//   output_probe ... load --calls-per-second=N   (a volume call N times a second, as a
+//                                                 slider being dragged sends them)
 //
 // "load" plays N of the default board's loops at 0.2 and prints, over the measured window,
 // the process's CPU seconds and context switches (getrusage) and its thread count; it prints
@@ -60,6 +62,7 @@ struct Options {
     int voices = 7;
     double seconds = 20;
     int trials = 10;
+    double callsPerSecond = 0;
 };
 
 bool flag(const char* arg, const char* name, std::string& value) {
@@ -95,6 +98,8 @@ Options parse(int argc, char** argv) {
             o.seconds = std::stod(v);
         } else if (flag(argv[i], "--trials", v)) {
             o.trials = std::stoi(v);
+        } else if (flag(argv[i], "--calls-per-second", v)) {
+            o.callsPerSecond = std::stod(v);
         } else {
             o.mode = argv[i];
         }
@@ -123,8 +128,9 @@ int threadCount() {
 }
 
 int runLoad(const Options& o, AudioEngine& engine, AudioOutput& output) {
+    std::vector<Voice*> voices;
     for (int i = 0; i < o.voices; ++i) {
-        engine.addVoice(engine.load(o.assets + "/" + kBoard[i]), 0.2f, true);
+        voices.push_back(engine.addVoice(engine.load(o.assets + "/" + kBoard[i]), 0.2f, true));
     }
     std::this_thread::sleep_for(3s); // opening and first requests settle
     rusage before{};
@@ -132,7 +138,17 @@ int runLoad(const Options& o, AudioEngine& engine, AudioOutput& output) {
     const auto start = Clock::now();
     std::printf("window-start\n");
     std::fflush(stdout);
-    std::this_thread::sleep_for(std::chrono::duration<double>(o.seconds));
+    const auto end = start + std::chrono::duration_cast<Clock::duration>(
+                                 std::chrono::duration<double>(o.seconds));
+    if (o.callsPerSecond > 0 && !voices.empty()) {
+        const auto period = std::chrono::duration_cast<Clock::duration>(
+            std::chrono::duration<double>(1.0 / o.callsPerSecond));
+        for (int call = 0; Clock::now() < end; ++call) {
+            engine.setGain(voices.front(), 0.2f + 0.1f * static_cast<float>(call % 5) / 5);
+            std::this_thread::sleep_until(start + (call + 1) * period);
+        }
+    }
+    std::this_thread::sleep_until(end);
     rusage after{};
     getrusage(RUSAGE_SELF, &after);
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();

@@ -74,6 +74,10 @@ constexpr int kTriesAfterAppearance = std::size(kRetryAfterAppearance);
 // A rewrite starts this long after what is heard, so that the server still has it to
 // replace when it arrives.
 constexpr std::chrono::microseconds kRewriteMargin{30000};
+// A dragged slider calls many times a second, and each rewrite renders the queue again and
+// makes the server take back its sink's buffer: 60 a second cost a sixth of a core and let the
+// server run dry. Calls closer together than this wait for one rewrite after them.
+constexpr std::chrono::microseconds kRewriteSpacing{100000};
 // The longest queue a rewrite can replace whole, at a given rate, with room to spare.
 std::chrono::milliseconds rewritableQueue(int rate) {
     return std::chrono::milliseconds(MixerHistory::kFrames * 1000 * 3 / 4 /
@@ -111,6 +115,7 @@ PulseOutput::PulseOutput(AudioEngine& engine, PulseBuffering buffering)
                                    &PulseOutput::watchCallback, this);
     }
     attempt_ = api_->time_new(api_, nullptr, &PulseOutput::attemptCallback, this);
+    rewriteTimer_ = api_->time_new(api_, nullptr, &PulseOutput::rewriteTimerCallback, this);
     connect();
     pa_threaded_mainloop_set_name(loop_, "velkin-output");
     engine_.setActivityListener([this] { wake(); });
@@ -128,6 +133,7 @@ PulseOutput::~PulseOutput() {
         pa_context_unref(context_);
     }
     api_->time_free(attempt_);
+    api_->time_free(rewriteTimer_);
     if (watchEvent_ != nullptr) {
         api_->io_free(watchEvent_);
     }
@@ -480,7 +486,27 @@ void PulseOutput::rewriteQueued() {
         rewriteAgain_ = true;
         return;
     }
+    const pa_usec_t now = pa_rtclock_now();
+    const auto spacing = static_cast<pa_usec_t>(kRewriteSpacing.count());
+    if (now < lastRewriteAt_ + spacing) {
+        if (!rewriteWaiting_) {
+            rewriteWaiting_ = true;
+            timeval when{};
+            pa_gettimeofday(&when);
+            pa_timeval_add(&when, lastRewriteAt_ + spacing - now);
+            api_->time_restart(rewriteTimer_, &when);
+        }
+        return;
+    }
+    lastRewriteAt_ = now;
     timingQuery_ = pa_stream_update_timing_info(stream_, &PulseOutput::timingCallback, this);
+}
+
+void PulseOutput::rewriteTimerCallback(pa_mainloop_api*, pa_time_event*, const timeval*,
+                                       void* self) {
+    auto* output = static_cast<PulseOutput*>(self);
+    output->rewriteWaiting_ = false;
+    output->rewriteQueued();
 }
 
 void PulseOutput::timingCallback(pa_stream*, int success, void* self) {
@@ -598,6 +624,8 @@ void PulseOutput::releaseStream() {
         timingQuery_ = nullptr;
     }
     rewriteAgain_ = false;
+    rewriteWaiting_ = false;
+    api_->time_restart(rewriteTimer_, nullptr);
     if (drain_ != nullptr) {
         pa_operation_cancel(drain_);
         pa_operation_unref(drain_);

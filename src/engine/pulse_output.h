@@ -109,6 +109,8 @@ class PulseOutput final : public AudioOutput {
     static void drainCallback(pa_stream*, int success, void* self);
     static void underflowCallback(pa_stream*, void* self);
     static void timingCallback(pa_stream*, int success, void* self);
+    static void rewriteTimerCallback(pa_mainloop_api*, pa_time_event*, const struct timeval*,
+                                     void* self);
     static void movedCallback(pa_stream*, void* self);
     static void serverInfoCallback(pa_context*, const pa_server_info* info, void* self);
     static void sinkInfoCallback(pa_context*, const pa_sink_info* info, int eol, void* self);
@@ -137,6 +139,10 @@ class PulseOutput final : public AudioOutput {
     // control call meanwhile asks for another rewrite once it is done.
     pa_operation* timingQuery_ = nullptr;
     bool rewriteAgain_ = false;
+    // Rewrites are spaced: the last one's time, and the timer for one waiting its turn.
+    pa_usec_t lastRewriteAt_ = 0;
+    pa_time_event* rewriteTimer_ = nullptr;
+    bool rewriteWaiting_ = false;
     // Whether the stream's sink can take back what it has already taken from the queue,
     // which rewriting it from shortly after what is heard relies on; until the server says,
     // the queue is left as it is.
