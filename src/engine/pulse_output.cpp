@@ -96,9 +96,9 @@ bool sinkRewinds(const char* driver, bool pipeWire) {
            name == "module-null-sink.c";
 }
 
-std::uint32_t bytesFor(std::chrono::milliseconds span, int rate) {
-    return static_cast<std::uint32_t>(static_cast<std::int64_t>(rate) * span.count() / 1000) *
-           kFrameBytes;
+std::int64_t bytesFor(std::chrono::microseconds span, int rate) {
+    return static_cast<std::int64_t>(rate) * span.count() / 1000000 *
+           static_cast<std::int64_t>(kFrameBytes);
 }
 } // namespace
 
@@ -367,10 +367,10 @@ pa_buffer_attr PulseOutput::bufferFor(bool rewritten) const {
         buffering_.rewrite && !rewritten ? PulseBuffering::unrewritten() : buffering_;
     pa_buffer_attr attr{};
     attr.maxlength = static_cast<std::uint32_t>(-1);
-    attr.tlength =
-        bytesFor(rewritten ? std::min(shape.queue, rewritableQueue(rate)) : shape.queue, rate);
+    attr.tlength = static_cast<std::uint32_t>(
+        bytesFor(rewritten ? std::min(shape.queue, rewritableQueue(rate)) : shape.queue, rate));
     attr.prebuf = static_cast<std::uint32_t>(-1);
-    attr.minreq = bytesFor(shape.request, rate);
+    attr.minreq = static_cast<std::uint32_t>(bytesFor(shape.request, rate));
     attr.fragsize = static_cast<std::uint32_t>(-1);
     return attr;
 }
@@ -482,18 +482,16 @@ void PulseOutput::rewriteQueued() {
     if (sink_ != Sink::Rewinds || !queueIsLong_ || state_ != Stream::Playing) {
         return;
     }
-    if (timingQuery_ != nullptr) {
-        rewriteAgain_ = true;
-        return;
-    }
+    // One at a time and spaced: a call meanwhile waits for one rewrite after it.
     const pa_usec_t now = pa_rtclock_now();
     const auto spacing = static_cast<pa_usec_t>(kRewriteSpacing.count());
-    if (now < lastRewriteAt_ + spacing) {
+    if (timingQuery_ != nullptr || now < lastRewriteAt_ + spacing) {
         if (!rewriteWaiting_) {
             rewriteWaiting_ = true;
             timeval when{};
             pa_gettimeofday(&when);
-            pa_timeval_add(&when, lastRewriteAt_ + spacing - now);
+            pa_timeval_add(&when, now < lastRewriteAt_ + spacing ? lastRewriteAt_ + spacing - now
+                                                                 : spacing);
             api_->time_restart(rewriteTimer_, &when);
         }
         return;
@@ -522,13 +520,12 @@ void PulseOutput::onTiming(int success) {
         // What the device plays now: what the server has taken from the queue, less what the
         // device still holds of it, plus what it has played since the server answered.
         const int rate = engine_.sampleRate();
-        const auto bytesIn = [rate](pa_usec_t usec) {
-            return static_cast<std::int64_t>(usec * static_cast<pa_usec_t>(rate) / 1000000) *
-                   static_cast<std::int64_t>(kFrameBytes);
+        const auto usec = [](pa_usec_t n) {
+            return std::chrono::microseconds(static_cast<std::int64_t>(n));
         };
-        const std::int64_t heard = timing->read_index - bytesIn(timing->sink_usec) +
-                                   bytesIn(pa_timeval_age(&timing->timestamp));
-        const std::int64_t from = heard + bytesIn(kRewriteMargin.count());
+        const std::int64_t heard = timing->read_index - bytesFor(usec(timing->sink_usec), rate) +
+                                   bytesFor(usec(pa_timeval_age(&timing->timestamp)), rate);
+        const std::int64_t from = heard + bytesFor(kRewriteMargin, rate);
         const std::int64_t queued = timing->write_index - from;
         if (queued > 0) {
             const std::size_t back = engine_.rewind(static_cast<std::size_t>(queued) / kFrameBytes);
@@ -544,10 +541,6 @@ void PulseOutput::onTiming(int success) {
                                                    (rate * static_cast<std::int64_t>(kFrameBytes)));
             }
         }
-    }
-    if (rewriteAgain_) {
-        rewriteAgain_ = false;
-        rewriteQueued();
     }
 }
 
@@ -623,7 +616,6 @@ void PulseOutput::releaseStream() {
         pa_operation_unref(timingQuery_);
         timingQuery_ = nullptr;
     }
-    rewriteAgain_ = false;
     rewriteWaiting_ = false;
     api_->time_restart(rewriteTimer_, nullptr);
     if (drain_ != nullptr) {

@@ -135,10 +135,8 @@ class PulseOutput final : public AudioOutput {
     bool outageReported_ = false;
     pa_stream* stream_ = nullptr;
     pa_operation* drain_ = nullptr;
-    // The question for where the stream is, while a rewrite waits for its answer; a
-    // control call meanwhile asks for another rewrite once it is done.
+    // The question for where the stream is, while a rewrite waits for its answer.
     pa_operation* timingQuery_ = nullptr;
-    bool rewriteAgain_ = false;
     // Rewrites are spaced: the last one's time, and the timer for one waiting its turn.
     pa_usec_t lastRewriteAt_ = 0;
     pa_time_event* rewriteTimer_ = nullptr;
