@@ -133,7 +133,6 @@ void Mixer::render(float* stereo, std::size_t frames) noexcept {
     using History = MixerHistory;
     acceptNewVoices();
     std::fill(stereo, stereo + 2 * frames, 0.0f);
-    bool audible = false;
     for (std::size_t done = 0; done < frames;) {
         const std::size_t intoMark = rendered_ % History::kMarkFrames;
         if (intoMark == 0 && config_.rewindable) {
@@ -142,11 +141,10 @@ void Mixer::render(float* stereo, std::size_t frames) noexcept {
         const std::size_t n = std::min(frames - done, History::kMarkFrames - intoMark);
         renderSpan(stereo + 2 * done, n);
         rendered_ += n;
-        audible = releaseFinishedVoices(config_.rewindable);
         limiter_.process(stereo + 2 * done, n);
         done += n;
     }
-    audible_.store(audible, std::memory_order_release);
+    audible_.store(releaseFinishedVoices(config_.rewindable), std::memory_order_release);
 }
 
 void Mixer::renderSpan(float* stereo, std::size_t frames) noexcept {

@@ -67,8 +67,8 @@ bool StreamedSource::canRewind(std::size_t frames) const noexcept {
     if (clip_ != nullptr) {
         return true;
     }
-    // Frames the ring ran dry for were never taken from it.
-    return frames <= streamedFrames_ && 2 * frames <= ring_->kept();
+    // Frames the ring ran dry for were never taken from it, so they are not kept either.
+    return 2 * frames <= ring_->kept();
 }
 
 void StreamedSource::rewind(std::size_t frames) noexcept {
