@@ -100,7 +100,7 @@ CASES = [
     ("white noise rises 3 dB per octave", lambda: loop(noise(1, 3.0)),
      lambda l: l.slope_db_per_octave, 2.5, 3.5),
     ("noise below 250 Hz holds all its energy there", lambda: loop(noise(1, 0.0, 20, 240)),
-     lambda l: l.band_db(20, 250), -0.1, 0.0),
+     lambda l: l.band_db(20, 250), -0.1, 1e-9),  # a share of the whole, to rounding
     ("and none above 4 kHz", lambda: loop(noise(1, 0.0, 20, 240)),
      lambda l: l.band_db(4000, RATE), -200, -60),
     ("noise in one low band peaks there", lambda: loop(noise(1, 0.0, 71, 89)),
