@@ -90,6 +90,12 @@ void AudioEngine::removeVoice(Voice* voice) {
     notifyActivity();
 }
 
+void AudioEngine::setVariation(bool vary) {
+    std::lock_guard lock(controlMutex_);
+    vary_.store(vary, std::memory_order_release);
+    notifyActivity();
+}
+
 void AudioEngine::setActivityListener(std::function<void()> listener) {
     std::lock_guard lock(controlMutex_);
     activityListener_ = std::move(listener);

@@ -5,6 +5,7 @@
 #include "mixer.h"
 #include "stream_worker.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -44,6 +45,12 @@ class AudioEngine {
     void setGain(Voice* voice, float gain);
     void setPlaying(Voice* voice, bool playing);
     void removeVoice(Voice* voice);
+
+    // Whether voices vary their loops so that they never repeat (the default), or play every
+    // file as an exact endless loop, sample for sample. Any thread; playing voices follow at
+    // once, without a click.
+    void setVariation(bool vary);
+    bool variation() const { return vary_.load(std::memory_order_acquire); }
 
     // Told after every control call, from the thread that made it; the output uses it to
     // wake a sleeping device.
@@ -93,6 +100,7 @@ class AudioEngine {
     mutable std::mutex controlMutex_;
     std::unordered_map<Voice*, VoiceState> voices_;
     std::function<void()> activityListener_;
+    std::atomic<bool> vary_{true};
     // Last: it hands clips to the voices' sources and to the cache, so it stops first.
     ClipBuilder builder_;
 };
