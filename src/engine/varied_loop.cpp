@@ -232,19 +232,26 @@ std::uint32_t VariedLoop::pickTarget(std::size_t hop) noexcept {
     const auto targets = clip_->map.targets(hop);
     std::array<std::uint32_t, LoopMap::kTargets> fresh{};
     std::size_t count = 0;
+    std::uint32_t leastRecent = targets.front();
+    std::uint64_t oldest = 0;
     for (const std::uint32_t target : targets) {
-        if (!recentlyPlayed(target, hop)) {
+        const std::uint64_t age = stretchesSinceHeard(target, hop);
+        if (age == kNever) {
             fresh[count++] = target;
+        } else if (age > oldest) {
+            oldest = age;
+            leastRecent = target;
         }
     }
     if (count == 0) {
-        // Nothing unheard sounds like here; look on a little, then take the best match.
-        return state_.searched < kSearchHops ? LoopMap::kNoTarget : targets.front();
+        // Everything that sounds like here was heard lately: look on a little, then go where
+        // it was heard longest ago.
+        return state_.searched < kSearchHops ? LoopMap::kNoTarget : leastRecent;
     }
     return fresh[static_cast<std::size_t>(nextRandom() % count)];
 }
 
-bool VariedLoop::recentlyPlayed(std::uint32_t target, std::size_t hop) const noexcept {
+std::uint64_t VariedLoop::stretchesSinceHeard(std::uint32_t target, std::size_t hop) const noexcept {
     const std::size_t hops = clip_->map.hops();
     const auto within = [hops, target](std::uint32_t from, std::uint32_t length) {
         const std::size_t start = (from + hops - kMarginHops) % hops;
@@ -252,19 +259,20 @@ bool VariedLoop::recentlyPlayed(std::uint32_t target, std::size_t hop) const noe
     };
     const auto current = static_cast<std::uint32_t>((hop + hops - state_.stretchFrom) % hops);
     if (within(state_.stretchFrom, current)) {
-        return true;
+        return 0;
     }
     const auto budget = static_cast<std::size_t>(kRecentShare * static_cast<double>(hops));
     std::size_t covered = current;
-    const std::uint64_t oldest = state_.stretchesMade - std::min<std::uint64_t>(state_.stretchesMade, kStretches / 2);
-    for (std::uint64_t k = state_.stretchesMade; k > oldest && covered < budget; --k) {
+    const std::uint64_t made = state_.stretchesMade;
+    const std::uint64_t oldest = made - std::min<std::uint64_t>(made, kStretches / 2);
+    for (std::uint64_t k = made; k > oldest && covered < budget; --k) {
         const Stretch& s = stretches_[(k - 1) % kStretches];
         if (within(s.from, s.hops)) {
-            return true;
+            return made - k + 1;
         }
         covered += s.hops;
     }
-    return false;
+    return kNever;
 }
 
 void VariedLoop::startStretch(std::uint32_t target) noexcept {

@@ -83,7 +83,8 @@ class VariedLoop {
     void playOn(Head& head, float* stereo, std::size_t frames) noexcept;
     void crossfade(float* stereo, std::size_t frames) noexcept;
     void cutDue() noexcept;
-    bool recentlyPlayed(std::uint32_t target, std::size_t hop) const noexcept;
+    // How many stretches ago `target` was heard, within what counts as lately; kNever if not.
+    std::uint64_t stretchesSinceHeard(std::uint32_t target, std::size_t hop) const noexcept;
     std::uint32_t pickTarget(std::size_t hop) noexcept;
     void startStretch(std::uint32_t target) noexcept;
     void settleToExactLoop() noexcept;
