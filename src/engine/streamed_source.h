@@ -48,6 +48,8 @@ class StreamedSource : public VoiceSource {
     const std::shared_ptr<ClipHandoff>& clipHandoff() const { return handoff_; }
     // Whether the audio thread has switched to the clip.
     bool playsFromClip() const { return switched_.load(std::memory_order_acquire); }
+    // How the clip plays once taken up; read it only while nothing renders.
+    const VariedLoop& loop() const { return loop_; }
     // Frames the audio thread had to replace by silence because the ring ran dry.
     std::size_t underrunFrames() const { return underruns_.load(std::memory_order_relaxed); }
 
