@@ -4,9 +4,10 @@ Each sound is cut into stretches of SEGMENT_S (a shorter recording is one stretc
 made to wrap and measured within its family's band (texture.py); the sound's statistics are the
 mean over its stretches. Each statistic is then divided by its spread across the stretches of the
 family's recordings (never below a fifth of its spread across every recording measured in that
-band, so that one that happens to agree in a family does not blow up), and the distance between
-two sounds is the root mean square of those scaled differences, each group of statistics
-(moments, cross-band correlations, modulation power, C1, C2, transients) weighing the same.
+band, so that one that happens to agree in a family does not blow up). The scaled differences of
+each kind of statistic are averaged over runs of POOL neighbouring subbands, and the distance
+between two sounds is the root mean square of those, each group of statistics (moments,
+cross-band correlations, modulation power, C1, C2, transients) weighing the same.
 
 A sound's distance to its family is the median of its distances to the family's recordings; the
 family's baseline is the median distance between two different recordings of it. The figures of
@@ -28,6 +29,7 @@ FIGURES = pathlib.Path(__file__).resolve().parent / "targets" / "real_figures.js
 SEGMENT_S = 10.0
 LOW_HZ = 50.0
 SPREAD_FLOOR = 0.2  # of the spread across every recording in the band
+POOL = 4  # neighbouring subbands averaged before comparing
 # Above this the loops' codecs may cut; the recordings are compared with the loops below it.
 TOP_HZ = 16000.0
 
@@ -48,14 +50,15 @@ def mean_statistics(mono, rate, band):
     return np.mean([s.values for s in stats], axis=0), stats[0]
 
 
-def group_distance(a, b, spread, groups):
-    """Per group, the mean square of the scaled differences."""
-    z2 = ((np.asarray(a) - np.asarray(b)) / spread) ** 2
-    return np.array([z2[groups == g].mean() for g in range(len(texture.GROUPS))])
-
-
-def distance(a, b, spread, groups):
-    return float(math.sqrt(group_distance(a, b, spread, groups).mean()))
+def pools(names, pool):
+    """Indices of the statistics to average before they are compared: each kind of statistic
+    (envelope skew, C1 at 4-8 Hz of neighbours, ...) over runs of `pool` neighbouring subbands.
+    Two recordings differ band by band by chance; a sound that is not of their kind differs
+    across many bands at once, and averaging keeps that while the chance differences shrink."""
+    by_kind = {}
+    for index, name in enumerate(names):
+        by_kind.setdefault(re.sub(r" (at )?[\d.]+ k?Hz( / [\d.]+ k?Hz)?$", "", name), []).append(index)
+    return [indices[i:i + pool] for indices in by_kind.values() for i in range(0, len(indices), pool)]
 
 
 class Family:
@@ -68,20 +71,42 @@ class Family:
         self.spread = np.array(figures["spread"])
         self.recordings = figures["recordings"]
         self.vectors = [np.array(r["statistics"]) for r in self.recordings]
-        self._names = None
-        self._groups = np.array(figures["groups"])
+        self.groups = np.array(figures["groups"])
+        rate = 2.5 * self.band[1]
+        probe = np.random.default_rng(0).normal(size=int(rate * 2))
+        self.names = texture.statistics(probe, rate, self.band).names
+        if len(self.names) != len(self.spread):
+            raise ValueError(f"the {self.name} figures were made with other statistics; make them again")
+        self._pools = pools(self.names, POOL)
+        self._pool_groups = np.array([self.groups[p[0]] for p in self._pools])
+        self.centre = np.mean(self.vectors, axis=0)
+        classifier = figures.get("classifier")
+        self.weights = np.array(classifier["weights"]) if classifier else None
+        self.validation = classifier["validation"] if classifier else []
 
-    @property
-    def groups(self):
-        return self._groups
+    def features(self, vector):
+        """The statistics scaled and pooled as the distance takes them, about the recordings'
+        mean: what the classifier weighs."""
+        z = (np.asarray(vector) - self.centre) / self.spread
+        return np.array([z[p].mean() for p in self._pools])
 
-    @property
-    def names(self):
-        if self._names is None:
-            rate = 2.5 * self.band[1]
-            probe = np.random.default_rng(0).normal(size=int(rate * 2))
-            self._names = texture.statistics(probe, rate, self.band).names
-        return self._names
+    def real_probability(self, vector):
+        """How sure the family's classifier is that the sound is a real recording; NaN when the
+        family has none."""
+        import realclass
+
+        if self.weights is None:
+            return float("nan")
+        return float(realclass.probability(self.weights, self.features(vector))[0])
+
+    def validated(self):
+        """From leaving one source out at a time: the share of real recordings' stretches and of
+        controls' kept on their side, (real, controls); NaN where none was left out."""
+        def share(real):
+            rights = [v["right"] for v in self.validation if v["real"] == real and v["right"] is not None]
+            return float(np.mean(rights)) if rights else float("nan")
+
+        return share(True), share(False)
 
     def statistics_of(self, mono, rate):
         if rate / 2 < self.band[1]:
@@ -89,15 +114,24 @@ class Family:
                              f"({self.band[1]:.0f} Hz)")
         return mean_statistics(mono, rate, self.band)[0]
 
+    def group_distance(self, a, b):
+        """Per group, the mean square of the scaled differences, averaged in pools."""
+        z = (np.asarray(a) - np.asarray(b)) / self.spread
+        pooled = np.array([z[p].mean() for p in self._pools])
+        return np.array([np.mean(pooled[self._pool_groups == g] ** 2) for g in range(len(texture.GROUPS))])
+
+    def distance(self, a, b):
+        return float(math.sqrt(self.group_distance(a, b).mean()))
+
     def distances(self, vector):
-        return [distance(vector, r, self.spread, self.groups) for r in self.vectors]
+        return [self.distance(vector, r) for r in self.vectors]
 
     def distance_of(self, vector):
         return float(np.median(self.distances(vector)))
 
     def baseline(self):
         """Median distance between two different recordings; NaN with fewer than two."""
-        pairs = [distance(a, b, self.spread, self.groups) for a, b in combinations(self.vectors, 2)]
+        pairs = [self.distance(a, b) for a, b in combinations(self.vectors, 2)]
         return float(np.median(pairs)) if pairs else float("nan")
 
     def furthest(self, vector, count=8):
@@ -112,7 +146,7 @@ class Family:
 
     def group_distances(self, vector):
         """Per group, the median over the recordings of the group's root mean square."""
-        per = np.array([group_distance(vector, r, self.spread, self.groups) for r in self.vectors])
+        per = np.array([self.group_distance(vector, r) for r in self.vectors])
         return np.sqrt(np.median(per, axis=0))
 
 
@@ -151,12 +185,14 @@ def build(loops_dir=None, log=print):
         spread = np.maximum(own.std(axis=0, ddof=1) if len(own) > 2 else every.std(axis=0, ddof=1),
                             np.maximum(floor, 1e-6))
         first = per_recording[members[0]][0]
-        families[family] = {
+        entry = {
             "band_hz": list(band),
             "groups": first.groups.tolist(),
             "spread": _rounded(spread),
             "recordings": [_recording_entry(r, sounds[r], per_recording[r], licences[r]) for r in members],
         }
+        entry["classifier"] = _classifier(Family(family, entry), members, per_recording, log)
+        families[family] = entry
     return {
         "about": "Summary statistics of real recordings from Debian packages, made by "
                  "`soundcheck.py --make-real-figures`; the recordings themselves are not kept here.",
@@ -165,6 +201,17 @@ def build(loops_dir=None, log=print):
         "left_out": list(realset.LEFT_OUT),
         "families": families,
     }
+
+
+def _classifier(family, members, per_recording, log):
+    import realclass
+
+    real = {r.name: [s.values for s in per_recording[r]] for r in members}
+    weights, validation = realclass.train(family, real,
+                                          realclass.control_statistics(family.name, family.band, log))
+    for v in validation:
+        log(f"    left out {v['source']}: {v['right']}")
+    return {"l2": realclass.L2, "weights": _rounded(weights), "validation": validation}
 
 
 def _loop_limits(loops_dir, family):

@@ -9,7 +9,7 @@ import numpy as np
 import controls
 import realref
 
-CONTROL_SECONDS = 20.0
+CONTROL_SECONDS = 10.0
 
 
 class Report:
@@ -43,7 +43,7 @@ def print_table(report, loops, family_of, detail=False, out=print):
     short = {"pink noise": "pink", "white noise": "white", "brown noise": "brown",
              "noise at random levels": "rand.lvl"}
     out("sound".ljust(12) + "family".ljust(9) + "band kHz".rjust(9) + "recs".rjust(5) + "dist".rjust(7)
-        + "base".rjust(7) + "".join(short[n].rjust(9) for n in names) + "  verdict")
+        + "base".rjust(7) + "".join(short[n].rjust(9) for n in names) + "p.real".rjust(8) + "  verdict")
     measured = []
     for loop in loops:
         module = family_of(loop.name)
@@ -58,17 +58,55 @@ def print_table(report, loops, family_of, detail=False, out=print):
         verdict = _verdict(dist, base, ctl)
         out(loop.name.ljust(12) + family.name.ljust(9) + f"{family.band[1] / 1000:9.1f}"
             + f"{len(family.vectors):5d}" + _num(dist, 7) + _num(base, 7)
-            + "".join(_num(ctl[n], 9) for n in names) + "  " + verdict)
+            + "".join(_num(ctl[n], 9) for n in names) + _num(family.real_probability(vector), 8)
+            + "  " + verdict)
         measured.append((loop, family, vector, dist))
     out("")
     out("dist: median distance of the loop to its family's recordings; base: median distance between "
         "two of them; the noises: theirs. Distances are in spreads of the family's recordings "
         "(1 = a typical difference between two stretches of them), each group of statistics "
-        "weighing the same.")
+        "weighing the same. p.real: the family's classifier (real recordings against synthetic "
+        "controls) on the loop.")
+    print_validation(report, {f.name for _, f, _, _ in measured}, out)
     if detail:
         for loop, family, vector, dist in measured:
             print_detail(loop, family, vector, out)
     return measured
+
+
+def discriminates(family, controls_distances):
+    """Whether the distance tells the noises from the family's recordings: each noise at least
+    DISCRIMINATES times as far as two recordings are from each other."""
+    base = family.baseline()
+    return not math.isnan(base) and min(controls_distances.values()) > DISCRIMINATES * base
+
+
+def classifier_holds(family):
+    real, synthetic = family.validated()
+    return real >= HOLDS and synthetic >= HOLDS
+
+
+DISCRIMINATES = 1.5
+HOLDS = 0.8  # share of left-out sources' stretches kept on their side
+
+
+def print_validation(report, names, out=print):
+    out("")
+    out("Where the measure holds (distance: every noise over 1.5 times the baseline; classifier: "
+        "left out one source at a time, at least 80 % of the real and of the synthetic stretches "
+        "on their side):")
+    for name in sorted(names):
+        family = report.families[name]
+        real, synthetic = family.validated()
+        by_distance = "yes" if discriminates(family, report.control_distances(family)) else "no"
+        missed = [v["source"] for v in family.validation if v["right"] is not None and v["right"] < 0.5]
+        out(f"  {name:8s} distance {by_distance:3s}  classifier: real {_pct(real)}, synthetic "
+            f"{_pct(synthetic)} -> {'holds' if classifier_holds(family) else 'does not hold'}"
+            + (f"; wrong on {', '.join(missed)}" if missed else ""))
+
+
+def _pct(value):
+    return "-" if math.isnan(value) else f"{100 * value:.0f} %"
 
 
 def _num(value, width):
@@ -79,8 +117,8 @@ def _verdict(dist, base, ctl):
     if math.isnan(base):
         return "no baseline (one recording)"
     nearest_control = min(ctl.values())
-    if nearest_control <= base:
-        return "the measure does not discriminate here"
+    if nearest_control <= DISCRIMINATES * base:
+        return "the distance does not tell noise from these"
     if dist <= base:
         return "as close as two recordings"
     if dist < nearest_control:

@@ -130,7 +130,9 @@ def _package_deb(package, cache):
         return found[-1]
     debs.mkdir(parents=True, exist_ok=True)
     # apt-get download leaves the package in the working directory; nothing is installed.
-    subprocess.run(["apt-get", "download", "-q", package], cwd=debs, check=True)
+    if subprocess.run(["apt-get", "download", "-q", package], cwd=debs).returncode != 0:
+        raise RuntimeError(f"apt-get download {package} failed (are the package lists there? "
+                           "`apt-get update` fetches them)")
     found = sorted(debs.glob(f"{package}_*.deb"))
     if not found:
         raise RuntimeError(f"apt-get download {package} left no package in {debs}")

@@ -165,7 +165,8 @@ class Texture:
         for offset in CROSS_OFFSETS:
             for k in range(len(self.centres) - offset):
                 values.append(corr[k, k + offset])
-                names.append(f"envelope correlation {self._label(k)} / {self._label(k + offset)}")
+                names.append(f"envelope correlation, bands {offset} apart, {self._label(k)} / "
+                             f"{self._label(k + offset)}")
         return values, names
 
     @cached_property
@@ -214,7 +215,8 @@ class Texture:
             for offset in C1_OFFSETS:
                 corr = np.sum(norm[:-offset] * norm[offset:], axis=1)
                 values.extend(corr)
-                names.extend(f"C1 {self._rate_label(m)} {self._label(k)} / {self._label(k + offset)}"
+                names.extend(f"C1 {self._rate_label(m)}, bands {offset} apart, {self._label(k)} / "
+                             f"{self._label(k + offset)}"
                              for k in range(len(corr)))
         return values, names
 
