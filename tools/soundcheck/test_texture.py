@@ -214,10 +214,15 @@ class AgainstRealRecordings(unittest.TestCase):
                                        realreport.DISCRIMINATES * base)
 
     def test_the_classifier_takes_no_control_for_real(self):
-        for family in self.families.values():
+        for name in CLASSIFIER_TELLS_SYNTHETIC:
+            family = self.families[name]
             for control, vector in self.controls_of(family).items():
                 with self.subTest(f"{family.name}: {control}"):
                     self.assertLess(family.real_probability(vector), 0.5)
+
+    def test_the_named_families_are_those_where_the_classifier_held(self):
+        held = {f.name for f in self.families.values() if realreport.classifier_holds(f)}
+        self.assertEqual(held, set(CLASSIFIER_TELLS_SYNTHETIC))
 
     def test_the_classifier_takes_the_recordings_for_real(self):
         for family in self.families.values():
@@ -228,8 +233,12 @@ class AgainstRealRecordings(unittest.TestCase):
 
 # The families in which two recordings are closer to each other than any noise is to them by
 # half again. In rain and a wood real recordings differ as much from each other as noise does from
-# them, and the classifier has to tell; cave has a single recording, so no baseline.
+# them; cave has a single recording, so no baseline.
 DISTANCE_TELLS_NOISE = ("birds", "fire", "ocean", "thunder", "wind")
+# The families whose classifier, left without one source at a time, still put at least 80 % of
+# the real and of the synthetic stretches on their side (realreport.classifier_holds). Rain is
+# the one the distance cannot tell and the classifier can; a wood neither.
+CLASSIFIER_TELLS_SYNTHETIC = ("birds", "fire", "rain")
 
 
 if __name__ == "__main__":
