@@ -50,6 +50,9 @@ def mean_statistics(mono, rate, band):
     return np.mean([s.values for s in stats], axis=0), stats[0]
 
 
+_LABEL = r" (at )?[\d.]+ k?Hz( / [\d.]+ k?Hz)?$"  # the subband(s) a statistic's name ends with
+
+
 def pools(names, pool):
     """Indices of the statistics to average before they are compared: each kind of statistic
     (envelope skew, C1 at 4-8 Hz of neighbours, ...) over runs of `pool` neighbouring subbands.
@@ -57,7 +60,7 @@ def pools(names, pool):
     across many bands at once, and averaging keeps that while the chance differences shrink."""
     by_kind = {}
     for index, name in enumerate(names):
-        by_kind.setdefault(re.sub(r" (at )?[\d.]+ k?Hz( / [\d.]+ k?Hz)?$", "", name), []).append(index)
+        by_kind.setdefault(re.sub(_LABEL, "", name), []).append(index)
     return [indices[i:i + pool] for indices in by_kind.values() for i in range(0, len(indices), pool)]
 
 
@@ -135,14 +138,26 @@ class Family:
         return float(np.median(pairs)) if pairs else float("nan")
 
     def furthest(self, vector, count=8):
-        """The statistics where `vector` sits furthest outside the recordings: (name, value, lowest
-        and highest recording, scaled distance to the nearest edge of their range)."""
-        table = np.array(self.vectors)
-        lo, hi = table.min(axis=0), table.max(axis=0)
-        outside = np.maximum(lo - vector, 0) + np.maximum(vector - hi, 0)
-        scaled = outside / self.spread
-        order = np.argsort(-scaled)[:count]
-        return [(self.names[i], vector[i], lo[i], hi[i], scaled[i]) for i in order if scaled[i] > 0]
+        """Where `vector` sits furthest outside the recordings, each kind of statistic over a few
+        neighbouring subbands as the distance pools them: (what, value, lowest and highest
+        recording, distance to the nearer end of their range in spreads)."""
+        rows = []
+        for pool in self._pools:
+            value = float(np.mean(np.asarray(vector)[pool]))
+            recs = [float(np.mean(r[pool])) for r in self.vectors]
+            lo, hi = min(recs), max(recs)
+            outside = max(lo - value, 0.0) + max(value - hi, 0.0)
+            rows.append((self._pool_label(pool), value, lo, hi, outside / float(np.mean(self.spread[pool]))))
+        rows.sort(key=lambda row: -row[4])
+        return [row for row in rows[:count] if row[4] > 0]
+
+    def _pool_label(self, pool):
+        first, last = self.names[pool[0]], self.names[pool[-1]]
+        kind = re.sub(_LABEL, "", first)
+        if len(pool) == 1 or kind == first:
+            return first
+        where = lambda name: re.search(_LABEL, name).group(0).strip().replace("at ", "")
+        return f"{kind} at {where(first)} .. {where(last)}"
 
     def group_distances(self, vector):
         """Per group, the median over the recordings of the group's root mean square."""

@@ -133,7 +133,7 @@ def print_detail(loop, family, vector, out=print):
         f"{family.band[0]:.0f}-{family.band[1]:.0f} Hz): by group "
         + ", ".join(f"{g} {d:.2f}" for g, d in zip(realref.texture.GROUPS, groups)))
     for name, value, lo, hi, scaled in family.furthest(vector):
-        out(f"    {name:58s} {value:9.3f}   recordings {lo:9.3f} .. {hi:9.3f}   "
+        out(f"    {name:72s} {value:8.3f}   recordings {lo:8.3f} .. {hi:8.3f}   "
             f"{scaled:5.1f} spreads outside")
 
 
