@@ -92,9 +92,9 @@ HOLDS = 0.8  # share of left-out sources' stretches kept on their side
 
 def print_validation(report, names, out=print):
     out("")
-    out("Where the measure holds (distance: every noise over 1.5 times the baseline; classifier: "
-        "left out one source at a time, at least 80 % of the real and of the synthetic stretches "
-        "on their side):")
+    out(f"Where the measure holds (distance: every noise over {DISCRIMINATES:g} times the baseline; "
+        f"classifier: left out one source at a time, at least {100 * HOLDS:.0f} % of the real and "
+        "of the synthetic stretches on their side):")
     for name in sorted(names):
         family = report.families[name]
         real, synthetic = family.validated()

@@ -11,12 +11,10 @@ import fnmatch
 import os
 import pathlib
 import re
-import shutil
 import subprocess
 from dataclasses import dataclass
 from typing import Optional
 
-import numpy as np
 
 
 @dataclass(frozen=True)
@@ -144,8 +142,7 @@ def _extract(deb, members, target):
     target.mkdir(parents=True, exist_ok=True)
     listing = subprocess.run(["dpkg-deb", "-c", str(deb)], check=True, capture_output=True, text=True)
     names = {line.split()[-1] for line in listing.stdout.splitlines() if line}
-    wanted = ["." + m for m in members] + [f".{m}" for m in members]
-    wanted = sorted({w for w in wanted if w in names})
+    wanted = sorted({"." + m for m in members} & names)
     tar = subprocess.Popen(["dpkg-deb", "--fsys-tarfile", str(deb)], stdout=subprocess.PIPE)
     subprocess.run(["tar", "-x", "-C", str(target), *wanted], stdin=tar.stdout, check=True)
     tar.wait()
@@ -203,23 +200,9 @@ def read(recording, cache=None):
     return mono, rate
 
 
-def have_all(cache=None):
-    return all(local_path(r, cache).exists() for r in RECORDINGS) and shutil.which("apt-get") is not None
-
-
 def families():
     return sorted({r.family for r in RECORDINGS})
 
 
 def of_family(family):
     return [r for r in RECORDINGS if r.family == family]
-
-
-def stereo(recording, cache=None):
-    import soundfile
-
-    data, rate = soundfile.read(str(local_path(recording, cache)), dtype="float64", always_2d=True)
-    if recording.span_s:
-        lo, hi = (int(round(t * rate)) for t in recording.span_s)
-        data = data[lo:hi]
-    return np.asarray(data), rate

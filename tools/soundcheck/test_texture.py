@@ -1,7 +1,6 @@
 """The full texture statistics measure what they claim, on signals whose answer is known; and,
 from the committed figures of the real recordings, the distance tells noise from them."""
 
-import math
 import pathlib
 import sys
 import unittest
