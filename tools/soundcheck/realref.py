@@ -249,8 +249,8 @@ def _recording_entry(recording, sound, stats, licence):
     import realset
 
     mono, rate, limit = sound
-    deb = sorted((realset.cache_dir() / "debs").glob(f"{recording.package}_*.deb"))
-    version = deb[-1].name.split("_")[1].replace("%3a", ":") if deb else "?"
+    known = realset.version_file(recording.package)
+    version = known.read_text().strip() if known.exists() else "?"
     return {
         "name": recording.name,
         "package": recording.package,

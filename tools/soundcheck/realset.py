@@ -164,10 +164,17 @@ def fetch(recordings=RECORDINGS, cache=None, log=print):
             deb = _package_deb(package, cache)
             _extract(deb, [r.path for r in members] + [f"/usr/share/doc/{package}/copyright"],
                      cache / "files" / package)
+            # Some of these packages are a gigabyte; only the few files taken out are kept.
+            version_file(package, cache).write_text(deb.name.split("_")[1].replace("%3a", ":") + "\n")
+            deb.unlink()
         text = copyright_file.read_text(errors="replace") if copyright_file.exists() else ""
         for r in members:
             licences[r] = r.licence or licence_of(text, r.path)
     return licences
+
+
+def version_file(package, cache=None):
+    return (cache or cache_dir()) / "files" / package / "VERSION"
 
 
 def licence_of(copyright_text, path):
