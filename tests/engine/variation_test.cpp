@@ -2,8 +2,10 @@
 // inaudible as a process: no click or dip where it cuts, no cut through an event, nothing
 // played again soon, the same variation again after a rewind, and with the switch off the
 // exact loop, sample for sample.
+#include "audio_engine.h"
 #include "clip.h"
 #include "loop_map.h"
+#include "sound_fixtures.h"
 #include "varied_loop.h"
 
 #include <algorithm>
@@ -366,6 +368,52 @@ TEST(Variation, SwitchedOffWhilePlayingSettlesIntoTheExactLoopWithoutAStep) {
     EXPECT_TRUE(std::equal(tail.begin(), tail.end(), after.begin() + 2 * settled));
     EXPECT_EQ(loop.cuts(), cuts);
 }
+
+// Through the whole engine, in every format: with the switch off a file plays as the file
+// played again and again, sample for sample, once its clip is built as well as before.
+class ExactLoopSwitch : public ::testing::TestWithParam<testing::FileFormat> {};
+
+TEST_P(ExactLoopSwitch, OffPlaysTheFileAgainAndAgainAndOnVariesIt) {
+    testing::TempDir dir;
+    const std::string path = dir.file("loop." + GetParam().extension);
+    constexpr std::size_t kFrames = 5 * kRate;
+    const Signal noise = wanderingNoise(4);
+    testing::writeSound(path, GetParam(), kRate, kFrames, [&noise](std::size_t i, float& l, float& r) {
+        noise(i, l, r);
+    });
+    const std::vector<float> decoded = testing::decodeStereo(path);
+    const std::size_t loop = decoded.size() / 2;
+    ASSERT_EQ(loop, kFrames);
+    for (const bool vary : {false, true}) {
+        EngineConfig config;
+        config.variationSeed = 3;
+        AudioEngine engine(config);
+        engine.setVariation(vary);
+        engine.addVoice(engine.load(path), 1.0f, true);
+        engine.waitForClips();
+        const std::size_t total = loop * 5 / 2;
+        std::vector<float> out(2 * total);
+        for (std::size_t done = 0; done < total; done += 500) {
+            engine.refillStreams();
+            engine.render(out.data() + 2 * done, std::min<std::size_t>(500, total - done));
+        }
+        // After the fade-in, is every frame the file's frame at the same place in the loop?
+        std::size_t differing = 0;
+        for (std::size_t i = 2 * 480; i < 2 * total; ++i) {
+            if (std::fabs(out[i] - decoded[i % (2 * loop)]) > 1.0f / 32768.0f) {
+                ++differing;
+            }
+        }
+        if (vary) {
+            EXPECT_GT(differing, total / 2) << "varied, it is not the file played again and again";
+        } else {
+            EXPECT_EQ(differing, 0u);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ExactLoopSwitch, ::testing::ValuesIn(testing::allFormats()),
+                         [](const auto& info) { return info.param.extension; });
 
 } // namespace
 } // namespace velkin::engine
