@@ -245,9 +245,16 @@ LoopMap::LoopMap(const Clip& clip, int sampleRate) {
         flags_[h] = static_cast<std::uint8_t>((clear ? kCuttable : 0) | (events[h] ? kEvent : 0));
     }
 
-    const auto features = describe(powers);
+    linkAlikeHops(describe(powers));
+    hopFrames_ = hopFrames;
+    hops_ = n;
+}
+
+void LoopMap::linkAlikeHops(const std::vector<Features>& features) {
+    const std::size_t n = features.size();
     const auto nearest = static_cast<std::size_t>(kNearestTargetSeconds / kHopSeconds);
-    targets_.assign(n * kTargets, kNoTarget);
+    // Each cuttable hop's own nearest, then every link made both ways.
+    std::vector<std::vector<std::pair<float, std::uint32_t>>> links(n);
     std::vector<std::pair<float, std::uint32_t>> ranked;
     ranked.reserve(n);
     for (std::size_t h = 0; h < n; ++h) {
@@ -260,20 +267,27 @@ LoopMap::LoopMap(const Clip& clip, int sampleRate) {
                 ranked.emplace_back(distance(features[h], features[q]), static_cast<std::uint32_t>(q));
             }
         }
-        const std::size_t keep = std::min(kTargets, ranked.size());
+        const std::size_t keep = std::min(kNearest, ranked.size());
         std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(keep), ranked.end());
         for (std::size_t k = 0; k < keep; ++k) {
-            targets_[h * kTargets + k] = ranked[k].second;
+            const auto [d, q] = ranked[k];
+            links[h].emplace_back(d, q);
+            links[q].emplace_back(d, static_cast<std::uint32_t>(h));
         }
     }
-    hopFrames_ = hopFrames;
-    hops_ = n;
-}
-
-std::span<const std::uint32_t> LoopMap::targets(std::size_t hop) const {
-    const std::uint32_t* first = targets_.data() + hop * kTargets;
-    const auto count = static_cast<std::size_t>(std::find(first, first + kTargets, kNoTarget) - first);
-    return {first, count};
+    firstTarget_.assign(n + 1, 0);
+    for (std::size_t h = 0; h < n; ++h) {
+        auto& own = links[h];
+        std::sort(own.begin(), own.end());
+        own.erase(std::unique(own.begin(), own.end()), own.end());
+        firstTarget_[h + 1] = firstTarget_[h] + static_cast<std::uint32_t>(own.size());
+    }
+    targets_.reserve(firstTarget_[n]);
+    for (const auto& own : links) {
+        for (const auto& link : own) {
+            targets_.push_back(link.second);
+        }
+    }
 }
 
 } // namespace velkin::engine

@@ -150,7 +150,7 @@ TEST(LoopMap, FindsEventsInTheBandTheyStandOutIn) {
     const auto steady = makeClip(seconds, wanderingNoise(3));
     for (std::size_t hop = 0; hop < steady->map.hops(); ++hop) {
         ASSERT_FALSE(steady->map.eventful(hop)) << "steady noise has an event at hop " << hop;
-        ASSERT_EQ(steady->map.targets(hop).size(), LoopMap::kTargets);
+        ASSERT_GE(steady->map.targets(hop).size(), LoopMap::kNearest);
     }
 }
 
@@ -259,11 +259,14 @@ TEST_P(Variation, CutsWithoutAStepOrADip) {
             continue;
         }
         const double around = 0.5 * (power(at - fade, fade) + power(at + fade + 64, fade));
-        dips += 10.0 * std::log10(power(at + fade / 3, fade / 3) / around);
+        dips += power(at + fade / 3, fade / 3) / around;
         ++counted;
     }
     ASSERT_GT(counted, 20u);
-    EXPECT_NEAR(dips / static_cast<double>(counted), 0.0, 1.0) << "mean level in mid-crossfade, dB";
+    // Averaged as power: between two phases of the same tones a crossfade may dip or swell at
+    // any one cut, and only the average is equal.
+    EXPECT_NEAR(10.0 * std::log10(dips / static_cast<double>(counted)), 0.0, 1.0)
+        << "mean level in mid-crossfade, dB";
     EXPECT_LE(largestStep(out), 1.5f * largestStep(*c));
 }
 
