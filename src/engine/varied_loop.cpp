@@ -16,7 +16,7 @@ constexpr std::uint64_t kFraction = kOne - 1;
 constexpr double kShortestStretchSeconds = 0.7;
 constexpr double kLongestStretchSeconds = 1.6;
 // Stretches that hold an event play up to this much faster or slower.
-constexpr double kEventRateSpread = 0.06;
+constexpr double kEventRateSpread = 0.10;
 // What counts as played lately: this share of the loop, and a margin before each stretch
 // so that a cut does not land just ahead of something heard a moment ago.
 constexpr double kRecentShare = 0.5;
