@@ -9,6 +9,8 @@ ApplicationWindow {
 
     required property OndrelController controller
 
+    // The size it opens at is the program's to say (it fits the screen); this is the size
+    // of a shell made without one.
     width: 420
     height: 860
     // Room for the app bar's title and actions, four strips, and a slider worth dragging.
