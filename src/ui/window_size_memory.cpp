@@ -87,9 +87,8 @@ QSize WindowSizeMemory::fittedFirstSize(QSize available) {
     if (!available.isValid()) {
         return firstSize;
     }
-    const QSize room = roomFor(available);
-    QSize size = firstSize.scaled(room, Qt::KeepAspectRatio);
-    return size.boundedTo(firstSize);
+    const QSize size = firstSize.scaled(roomFor(available), Qt::KeepAspectRatio);
+    return size.boundedTo(firstSize).expandedTo(smallestSize);
 }
 
 void WindowSizeMemory::follow(QQuickWindow* window) {

@@ -29,6 +29,8 @@ class WindowSizeMemory : public QObject {
 
     // The window's size at a first start, on a screen that has room for it.
     static constexpr QSize firstSize{420, 860};
+    // The shell's own minimum size (Main.qml), which no fitting goes below.
+    static constexpr QSize smallestSize{360, 480};
     // What a window manager's frame takes around the window: its title bar, mostly.
     static constexpr QSize frameAllowance{0, 48};
 
@@ -38,8 +40,8 @@ class WindowSizeMemory : public QObject {
     // frame; nothing when no usable size is saved.
     std::optional<QSize> savedSize(QSize available) const;
     // The size to open the window at: the saved one, or else the first size, made smaller in
-    // the same portrait shape where the screen is too low for it. An invalid `available`
-    // (no screen known) fits any size.
+    // the same portrait shape where the screen is too low for it, down to the smallest size.
+    // An invalid `available` (no screen known) fits any size.
     QSize startSize(QSize available) const;
     static QSize fittedFirstSize(QSize available);
 

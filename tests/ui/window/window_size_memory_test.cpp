@@ -129,16 +129,19 @@ void WindowSizeMemoryTest::startSize_data() {
         << QString() << QSize(1920, 1040) << QSize(420, 860);
     QTest::newRow("first start, no screen known") << QString() << QSize() << QSize(420, 860);
     // A 1366 × 768 laptop under a 32-high panel: the whole window and its title bar fit, in
-    // the same portrait shape.
-    QTest::newRow("first start, 1366 x 768") << QString() << QSize(1366, 736) << QSize(336, 688);
-    QTest::newRow("first start, 1280 x 800") << QString() << QSize(1280, 773) << QSize(354, 725);
+    // the same portrait shape, but no narrower than the window goes.
+    QTest::newRow("first start, 1366 x 768") << QString() << QSize(1366, 736) << QSize(360, 688);
+    QTest::newRow("first start, 1280 x 800") << QString() << QSize(1280, 773) << QSize(360, 725);
+    QTest::newRow("first start, 1600 x 900") << QString() << QSize(1600, 868) << QSize(400, 820);
+    QTest::newRow("first start, a screen lower than the window goes")
+        << QString() << QSize(800, 400) << QSize(360, 480);
     QTest::newRow("first start, just tall enough")
         << QString() << QSize(800, 908) << QSize(420, 860);
     QTest::newRow("a saved size") << sizeText(500, 600) << QSize(1366, 736) << QSize(500, 600);
     QTest::newRow("a saved size too high for the screen")
         << sizeText(700, 900) << QSize(1366, 736) << QSize(700, 688);
     QTest::newRow("a damaged saved size")
-        << QStringLiteral("{") << QSize(1366, 736) << QSize(336, 688);
+        << QStringLiteral("{") << QSize(1366, 736) << QSize(360, 688);
 }
 
 void WindowSizeMemoryTest::startSize() {
