@@ -97,8 +97,13 @@ void SleepTimer::schedule() {
 void SleepTimer::beginFade() {
     fading_ = true;
     levelLowered_ = true;
-    platform_.mix.fadeTo(0.0, remaining());
+    fadeOverWhatIsLeft();
     emit changed();
+}
+
+void SleepTimer::fadeOverWhatIsLeft() {
+    const milliseconds lead = std::min(silentBeforeEnd, fadeLength() / 2);
+    platform_.mix.fadeTo(0.0, std::max(remaining() - lead, milliseconds(0)));
 }
 
 void SleepTimer::end() {
@@ -123,7 +128,7 @@ void SleepTimer::boardPausedChanged() {
         return;
     }
     if (fading_) {
-        platform_.mix.fadeTo(0.0, remaining());
+        fadeOverWhatIsLeft();
         return;
     }
     restoreLevel(resumedFadeReturn);

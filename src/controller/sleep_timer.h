@@ -26,6 +26,10 @@ class SleepTimer : public QObject {
 
   public:
     static constexpr std::chrono::seconds longestFade{30};
+    // The fade reaches silence this long before the end: the output's clock may run a
+    // little slower than the machine's (one to two percent, seen with SDL's disk driver), and
+    // the fade is timed by the output.
+    static constexpr std::chrono::milliseconds silentBeforeEnd{500};
     // How fast the level comes back when the timer is called off while the mix fades.
     static constexpr std::chrono::milliseconds cancelledFadeReturn{1000};
     // How fast it comes back when the board resumes after the timer ended: the players fade
@@ -65,6 +69,7 @@ class SleepTimer : public QObject {
   private:
     void schedule();
     void beginFade();
+    void fadeOverWhatIsLeft();
     void end();
     void boardPausedChanged();
     void restoreLevel(std::chrono::milliseconds over);

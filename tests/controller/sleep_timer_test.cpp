@@ -59,7 +59,7 @@ TEST(SleepTimer, FadesOverTheLastHalfMinuteThenPausesTheBoardAndSavesNothingOfIt
     EXPECT_TRUE(board.mixCalls().isEmpty());
     board.advance(1ms);
     EXPECT_TRUE(board.timer.fading());
-    EXPECT_EQ(board.mixCalls(), QStringList{"mix.fadeTo(0, 30000 ms)"});
+    EXPECT_EQ(board.mixCalls(), QStringList{"mix.fadeTo(0, 29500 ms)"});
     EXPECT_EQ(board.playing(), QStringList({"p1", "p3"})) << "the mix fades; the players play on";
 
     board.advance(30s - 1ms);
@@ -139,7 +139,7 @@ TEST(SleepTimer, CancelledWhileFadingBringsTheLevelBackAndNeverPauses) {
     ASSERT_TRUE(board.timer.fading());
     board.timer.cancel();
     EXPECT_FALSE(board.timer.fading());
-    EXPECT_EQ(board.mixCalls(), QStringList({"mix.fadeTo(0, 30000 ms)", "mix.fadeTo(1, 1000 ms)"}));
+    EXPECT_EQ(board.mixCalls(), QStringList({"mix.fadeTo(0, 29500 ms)", "mix.fadeTo(1, 1000 ms)"}));
     board.advance(1h);
     EXPECT_FALSE(board.controller.paused());
     waitForTask(board.controller.pauseAll());
@@ -163,8 +163,8 @@ TEST(SleepTimer, TheSameChoicesExtendARunningTimer) {
     EXPECT_FALSE(board.timer.fading());
     EXPECT_EQ(board.timer.remaining(), 70s);
     board.advance(40s);
-    EXPECT_EQ(board.mixCalls(), QStringList({"mix.fadeTo(0, 30000 ms)", "mix.fadeTo(1, 1000 ms)",
-                                             "mix.fadeTo(0, 30000 ms)"}));
+    EXPECT_EQ(board.mixCalls(), QStringList({"mix.fadeTo(0, 29500 ms)", "mix.fadeTo(1, 1000 ms)",
+                                             "mix.fadeTo(0, 29500 ms)"}));
     EXPECT_FALSE(board.controller.paused());
     board.advance(30s);
     EXPECT_TRUE(board.controller.paused());
@@ -195,7 +195,7 @@ TEST(SleepTimer, QuitAtTheEndAsksTheProgramToEndInsteadOfPausing) {
     board.advance(1s);
     EXPECT_EQ(quits.count(), 1);
     EXPECT_FALSE(board.controller.paused());
-    EXPECT_EQ(board.mixCalls(), QStringList{"mix.fadeTo(0, 30000 ms)"});
+    EXPECT_EQ(board.mixCalls(), QStringList{"mix.fadeTo(0, 29500 ms)"});
     board.advance(1h);
     EXPECT_EQ(quits.count(), 1);
 }
@@ -208,7 +208,7 @@ TEST(SleepTimer, APauseDuringTheFadeAndAResumeBeforeTheEndFadeOnOverWhatIsLeft) 
     board.advance(5s);
     waitForTask(board.controller.resumeAll());
     EXPECT_EQ(board.mixCalls(),
-              QStringList({"mix.fadeTo(0, 30000 ms)", "mix.fadeTo(0, 15000 ms)"}));
+              QStringList({"mix.fadeTo(0, 29500 ms)", "mix.fadeTo(0, 14500 ms)"}));
     board.advance(15s);
     EXPECT_TRUE(board.controller.paused());
 }

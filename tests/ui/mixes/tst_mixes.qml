@@ -123,7 +123,7 @@ Item {
             press(part("timerChoice_15"));
             board.advanceClock(15 * 60 * 1000 - 20 * 1000);
             tryCompare(part("timerStatus"), "text", "Fading out \u00B7 0:20 left");
-            compare(board.calls("mix.fadeTo"), ["mix.fadeTo(0, 30000 ms)"]);
+            compare(board.calls("mix.fadeTo"), ["mix.fadeTo(0, 29500 ms)"]);
             board.advanceClock(20 * 1000);
             tryCompare(part("timerStatus"), "text", "Off");
             verify(board.controller.paused);
