@@ -4,42 +4,38 @@
 
 namespace velkin::engine {
 
-// A straight line from wherever the level is to a new one, over any number of frames. Each
-// value is worked out from the start rather than by adding a step, so that a fade of half a
-// minute (1.4 million steps of a float) lands exactly on its level without a last jump.
+// A straight line from wherever the level is to a new one, over any number of frames. The
+// line is followed in double precision, so that a fade of half a minute (1.4 million steps,
+// each far below a float's resolution near 1) lands exactly on its level without a last jump.
 class MixFade {
   public:
-    explicit MixFade(float level = 1.0f) : from_(level), to_(level) {}
+    explicit MixFade(float level = 1.0f) : level_(level), to_(level) {}
 
     void startTo(float level, std::int64_t frames) {
-        from_ = current();
         to_ = level;
-        total_ = frames > 0 ? frames : 0;
-        done_ = 0;
+        left_ = frames > 0 ? frames : 0;
+        if (left_ == 0) {
+            level_ = level;
+            return;
+        }
+        step_ = (static_cast<double>(level) - level_) / static_cast<double>(left_);
     }
 
     float next() {
-        if (done_ < total_) {
-            ++done_;
+        if (left_ > 0) {
+            level_ = --left_ == 0 ? to_ : level_ + step_;
         }
-        return current();
+        return static_cast<float>(level_);
     }
 
-    float current() const {
-        if (done_ >= total_) {
-            return to_;
-        }
-        const double along = static_cast<double>(done_) / static_cast<double>(total_);
-        return static_cast<float>(from_ + (static_cast<double>(to_) - from_) * along);
-    }
-
-    bool settled() const { return done_ >= total_; }
+    float current() const { return static_cast<float>(level_); }
+    bool settled() const { return left_ == 0; }
 
   private:
-    float from_;
+    double level_;
     float to_;
-    std::int64_t total_ = 0;
-    std::int64_t done_ = 0;
+    double step_ = 0.0;
+    std::int64_t left_ = 0;
 };
 
 } // namespace velkin::engine
