@@ -52,8 +52,9 @@ QCoro::Task<> SleepTimer::start(int minutes) {
     schedule();
     lastChoice_ = minutes;
     emit changed();
+    // As the choice is when the store is there, like every save.
     PreferencesStore* store = co_await platform_.stores.obtainStore();
-    co_await store->writeInt(sleepTimerMinutesKey, minutes);
+    co_await store->writeInt(sleepTimerMinutesKey, lastChoice_);
 }
 
 void SleepTimer::cancel() {
@@ -75,7 +76,7 @@ QCoro::Task<> SleepTimer::setQuitsAtEnd(bool quits) {
     quitsAtEnd_ = quits;
     emit changed();
     PreferencesStore* store = co_await platform_.stores.obtainStore();
-    co_await store->writeInt(sleepTimerQuitsKey, quits ? 1 : 0);
+    co_await store->writeInt(sleepTimerQuitsKey, quitsAtEnd_ ? 1 : 0);
 }
 
 void SleepTimer::dispose() {

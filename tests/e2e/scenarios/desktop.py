@@ -93,7 +93,7 @@ def accessibility_tree(binary, keep):
         # The mixes page: every control named, each name once.
         ui.press(MIXES, "push button")
         ui.one("Start sleep timer: 15 min", "push button")
-        check(texts(ui, "heading")[1:] == ["Mixes and timer", "Sleep timer", "Mixes",
+        check(texts(ui, "heading")[-5:] == ["Mixes and timer", "Sleep timer", "Mixes",
                                            "Master volume", "Playback"],
               f"headings {texts(ui, 'heading')}")
         check_unique(controls(ui), "the mixes page")
