@@ -130,6 +130,7 @@ T.Page {
                 color: "white"
                 font.family: Theme.textFont
                 font.pixelSize: timer.running ? 32 : 16
+                wrapMode: Text.Wrap
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
             }
