@@ -16,11 +16,13 @@ namespace velkin::engine {
 
 struct EngineConfig {
     MixerConfig mixer;
-    // Files up to this long are decoded into memory once a voice of them is heard; longer
-    // ones, and plain 16-bit PCM at the engine's rate, stream from disk for good.
-    double residentLimitSeconds = 60.0;
+    // Files up to this long are decoded into memory once a voice of them is heard, where a
+    // voice can vary them; longer ones stream from disk for good, as exact loops.
+    double residentLimitSeconds = 150.0;
     // How far ahead a streamed file is decoded.
     double streamBufferSeconds = 1.0;
+    // Where the voices' variations start from; 0 takes a new one every run.
+    std::uint64_t variationSeed = 0;
 };
 
 // Loading, sharing and freeing around the mixer. Control calls may come from any thread
@@ -58,7 +60,7 @@ class AudioEngine {
     // file as an exact endless loop, sample for sample. Any thread; playing voices follow at
     // once, without a click.
     void setVariation(bool vary);
-    bool variation() const { return vary_.load(std::memory_order_acquire); }
+    bool variation() const { return vary_->load(std::memory_order_acquire); }
 
     // Told after every control call, from the thread that made it; the output uses it to
     // wake a sleeping device.
@@ -108,7 +110,9 @@ class AudioEngine {
     mutable std::mutex controlMutex_;
     std::unordered_map<Voice*, VoiceState> voices_;
     std::function<void()> activityListener_;
-    std::atomic<bool> vary_{true};
+    std::shared_ptr<std::atomic<bool>> vary_ = std::make_shared<std::atomic<bool>>(true);
+    // Each voice varies its loop in its own way; from a fixed seed, the same way every run.
+    std::atomic<std::uint64_t> nextSeed_;
     // Last: it hands clips to the voices' sources and to the cache, so it stops first.
     ClipBuilder builder_;
 };

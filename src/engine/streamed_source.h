@@ -3,6 +3,7 @@
 #include "clip.h"
 #include "loop_producer.h"
 #include "spsc_ring.h"
+#include "varied_loop.h"
 #include "voice_source.h"
 
 #include <array>
@@ -29,7 +30,8 @@ class StreamedSource : public VoiceSource {
     // frames read, beyond the buffer, so that they can be read again. Throws LoadError
     // naming the file.
     StreamedSource(SoundFile file, int outputRate, std::size_t bufferFrames,
-                   Handover handover = Handover::Never, std::size_t keepFrames = 0);
+                   Handover handover = Handover::Never, std::size_t keepFrames = 0,
+                   VariationSwitch vary = nullptr, std::uint64_t seed = 0);
 
     void read(float* stereo, std::size_t frames) noexcept override;
     bool canRewind(std::size_t frames) const noexcept override;
@@ -46,6 +48,8 @@ class StreamedSource : public VoiceSource {
     const std::shared_ptr<ClipHandoff>& clipHandoff() const { return handoff_; }
     // Whether the audio thread has switched to the clip.
     bool playsFromClip() const { return switched_.load(std::memory_order_acquire); }
+    // How the clip plays once taken up; read it only while nothing renders.
+    const VariedLoop& loop() const { return loop_; }
     // Frames the audio thread had to replace by silence because the ring ran dry.
     std::size_t underrunFrames() const { return underruns_.load(std::memory_order_relaxed); }
 
@@ -83,7 +87,8 @@ class StreamedSource : public VoiceSource {
     // Audio thread only.
     std::size_t streamedFrames_ = 0;
     const Clip* clip_ = nullptr;
-    std::size_t clipPosition_ = 0;
+    // How the clip plays once taken up: varied, from the position the stream had reached.
+    VariedLoop loop_;
     std::array<std::int16_t, 2 * kReadBlockFrames> block_{};
 };
 
