@@ -48,6 +48,14 @@ class AudioEngine {
     void setPlaying(Voice* voice, bool playing);
     void removeVoice(Voice* voice);
 
+    // The gain over the whole mix, after the voices and before the limiter; it glides like a
+    // voice's gain. Never changes a voice's own gain.
+    void setMasterGain(float gain);
+    // Moves the level of the whole mix, apart from the master gain, to `level` (0..1) in a
+    // straight line over `seconds`, from wherever it is: a fade of any length, ramped on the
+    // audio thread. A fade called for during another starts afresh from where that one is.
+    void fadeMixTo(float level, double seconds);
+
     // Whether voices vary their loops so that they never repeat (the default), or play every
     // file as an exact endless loop, sample for sample. Any thread; playing voices follow at
     // once, without a click.

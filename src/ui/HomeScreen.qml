@@ -41,6 +41,10 @@ Page {
         return root.StackView.view.push(soundLibraryScreen, { controller: root.controller })
     }
 
+    function _openMixes() {
+        return root.StackView.view.push(mixesScreen, { controller: root.controller })
+    }
+
     Component {
         id: soundPickerSheet
         SoundPickerSheet {}
@@ -49,6 +53,16 @@ Page {
     Component {
         id: soundLibraryScreen
         SoundLibraryScreen {}
+    }
+
+    Component {
+        id: mixesScreen
+        MixesScreen {}
+    }
+
+    SleepTimerModel {
+        id: sleepTimer
+        controller: root.controller
     }
 
     Loader {
@@ -123,6 +137,17 @@ Page {
                 titleWeight: Font.Medium
                 titleLetterSpacing: 0.5
 
+                // The board's own actions follow at the end, as they always stood.
+                M3IconButton {
+                    objectName: "mixesAction"
+                    iconName: sleepTimer.running ? "bedtime" : "tune"
+                    iconColor: "#FFFFFFFF"
+                    tooltip: sleepTimer.running
+                             ? "Sleep timer: " + sleepTimer.minutesLeft + " min left"
+                             : "Mixes and timer"
+                    accessibleName: "Open mixes and timer"
+                    pressAction: function() { root._openMixes() }
+                }
                 M3IconButton {
                     objectName: "themeAction"
                     iconName: "palette"
