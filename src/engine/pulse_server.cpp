@@ -85,6 +85,15 @@ class RateQuestion {
     }
 
   private:
+    // libpulse gives no operation for a question it will not ask (no callback comes then).
+    static bool asked(pa_operation* question) {
+        if (question == nullptr) {
+            return false;
+        }
+        pa_operation_unref(question);
+        return true;
+    }
+
     // The first answer counts: the end-of-list call may follow in the same pass.
     void finish(std::optional<int> rate) {
         if (!finished_) {
@@ -99,8 +108,10 @@ class RateQuestion {
     void onState() {
         switch (pa_context_get_state(context_)) {
         case PA_CONTEXT_READY:
-            pa_operation_unref(pa_context_get_server_info(
-                context_, pulse::callback<&RateQuestion::onServerInfo>, this));
+            if (!asked(pa_context_get_server_info(
+                    context_, pulse::callback<&RateQuestion::onServerInfo>, this))) {
+                finish(std::nullopt);
+            }
             break;
         case PA_CONTEXT_FAILED:
         case PA_CONTEXT_TERMINATED:
@@ -117,12 +128,14 @@ class RateQuestion {
             return;
         }
         serverRate_ = static_cast<int>(info->sample_spec.rate);
-        if (info->default_sink_name == nullptr) {
+        // No default sink, or one that cannot be asked after (an empty name): the server's
+        // own rate, as for a sink that went away.
+        if (info->default_sink_name == nullptr ||
+            !asked(pa_context_get_sink_info_by_name(context_, info->default_sink_name,
+                                                    pulse::callback<&RateQuestion::onSinkInfo>,
+                                                    this))) {
             finish(serverRate_);
-            return;
         }
-        pa_operation_unref(pa_context_get_sink_info_by_name(
-            context_, info->default_sink_name, pulse::callback<&RateQuestion::onSinkInfo>, this));
     }
 
     void onSinkInfo(const pa_sink_info* info, int eol) {
