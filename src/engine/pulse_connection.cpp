@@ -62,6 +62,13 @@ void PulseConnection::connect() {
     pa_proplist_sets(props, PA_PROP_APPLICATION_ICON_NAME, kAppId);
     context_ = pa_context_new_with_proplist(api_, kAppName, props);
     pa_proplist_free(props);
+    if (context_ == nullptr) {
+        // No context in a process that forked after using libpulse, or without the memory it
+        // shares with the server: as if no server answered.
+        state_ = State::Failed;
+        events_.failed();
+        return;
+    }
     pa_context_set_state_callback(context_, pulse::callback<&PulseConnection::onStateChanged>,
                                   this);
     pa_context_set_subscribe_callback(context_, pulse::callback<&PulseConnection::onSubscription>,
