@@ -52,7 +52,8 @@ template <auto Method> struct Callback {
 //   pa_stream_set_write_callback(stream, callback<&PulseStream::onWritable>, this);
 template <auto Method> inline constexpr detail::Callback<Method> callback{};
 
-// Starts `timer` again, to fire `delay` from now.
+// Starts `timer` again, to fire `delay` from now by the monotonic clock. For libpulse's own
+// event loops (pa_mainloop, pa_threaded_mainloop).
 void restartTimer(pa_mainloop_api* api, pa_time_event* timer, std::chrono::microseconds delay);
 
 } // namespace velkin::engine::pulse

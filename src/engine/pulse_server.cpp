@@ -7,7 +7,6 @@
 #include <pulse/context.h>
 #include <pulse/introspect.h>
 #include <pulse/mainloop.h>
-#include <pulse/timeval.h>
 #include <string_view>
 #include <unistd.h>
 
@@ -55,10 +54,8 @@ class RateQuestion {
   public:
     explicit RateQuestion(std::chrono::milliseconds limit) : loop_(pa_mainloop_new()) {
         api_ = pa_mainloop_get_api(loop_);
-        timeval deadline{};
-        pa_gettimeofday(&deadline);
-        pa_timeval_add(&deadline, std::chrono::microseconds(limit).count());
-        timeout_ = api_->time_new(api_, &deadline, pulse::callback<&RateQuestion::onTimeout>, this);
+        timeout_ = api_->time_new(api_, nullptr, pulse::callback<&RateQuestion::onTimeout>, this);
+        pulse::restartTimer(api_, timeout_, limit);
         context_ = pa_context_new(api_, "Velkin Mixer");
     }
 

@@ -112,6 +112,8 @@ void QueueRewriter::onTiming(int success) {
         timing->write_index_corrupt) {
         return;
     }
+    // libpulse dates its answer by the time of day, so its age is the one reading of the wall
+    // clock here.
     rewriteFrom({timing->read_index, timing->write_index, usec(timing->sink_usec),
                  usec(pa_timeval_age(&timing->timestamp))});
 }
