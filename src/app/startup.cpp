@@ -8,6 +8,7 @@
 #include "program_end.h"
 #include "real_platform.h"
 #include "scene_graph_choice.h"
+#include "shell_window.h"
 #include "theme.h"
 #include "wait_for_task.h"
 #include "window_size_memory.h"
@@ -96,13 +97,13 @@ int runProgram(int argc, char* argv[]) {
     engine.addImportPath(QStringLiteral("qrc:/"));
     engine.setInitialProperties(shellProperties(controller, windowSize));
     engine.load(QUrl(QStringLiteral("qrc:/Velkin/Main.qml")));
-    if (engine.rootObjects().isEmpty()) {
+    QQuickWindow* window = shellWindow(engine.rootObjects());
+    if (window == nullptr) {
         std::cerr << "velkin-mixer: the window could not be created\n";
         return 1;
     }
-    MediaControls mediaControls(controller,
-                                *qobject_cast<QQuickWindow*>(engine.rootObjects().first()));
-    windowSize.follow(qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst()));
+    MediaControls mediaControls(controller, *window);
+    windowSize.follow(window);
     return app.exec();
 }
 
