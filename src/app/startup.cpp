@@ -74,14 +74,15 @@ int runProgram(int argc, char* argv[]) {
     useSceneGraph(chooseSceneGraph(gatherGraphicsFacts()));
 
     DesktopOrientationService orientation;
-    if (!finishes("allowOrientations", orientation.allowOrientations(
-                                           {Orientation::PortraitUp, Orientation::PortraitDown}))) {
+    if (!finishes(
+            "asking for portrait orientation",
+            orientation.allowOrientations({Orientation::PortraitUp, Orientation::PortraitDown}))) {
         return 1;
     }
 
     RealPlatform platform;
     OndrelController controller(platform.platform());
-    if (!finishes("init", controller.init())) {
+    if (!finishes("setting up the board", controller.init())) {
         return 1;
     }
 
