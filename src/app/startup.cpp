@@ -9,6 +9,7 @@
 #include "program_end.h"
 #include "real_platform.h"
 #include "scene_graph_choice.h"
+#include "shell_window.h"
 #include "sleep_timer.h"
 #include "theme.h"
 #include "wait_for_task.h"
@@ -87,14 +88,15 @@ int runProgram(int argc, char* argv[]) {
     useSceneGraph(chooseSceneGraph(gatherGraphicsFacts()));
 
     DesktopOrientationService orientation;
-    if (!finishes("allowOrientations", orientation.allowOrientations(
-                                           {Orientation::PortraitUp, Orientation::PortraitDown}))) {
+    if (!finishes(
+            "asking for portrait orientation",
+            orientation.allowOrientations({Orientation::PortraitUp, Orientation::PortraitDown}))) {
         return 1;
     }
 
     RealPlatform platform;
     OndrelController controller(platform.platform());
-    if (!finishes("init", controller.init())) {
+    if (!finishes("setting up the board", controller.init())) {
         return 1;
     }
 
@@ -110,11 +112,11 @@ int runProgram(int argc, char* argv[]) {
     engine.addImportPath(QStringLiteral("qrc:/"));
     engine.setInitialProperties(shellProperties(controller, windowSize));
     engine.load(QUrl(QStringLiteral("qrc:/Velkin/Main.qml")));
-    if (engine.rootObjects().isEmpty()) {
+    QQuickWindow* window = shellWindow(engine.rootObjects());
+    if (window == nullptr) {
         std::cerr << "velkin-mixer: the window could not be created\n";
         return 1;
     }
-    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
     KeepPlayingOnClose keepPlaying(
         *window, [&controller] { return controller.keepsPlaying(); },
         [&end] { return end.isEnding(); });

@@ -14,6 +14,8 @@
 
 namespace velkin::engine {
 
+class StreamedSource;
+
 struct EngineConfig {
     MixerConfig mixer;
     // Files up to this long are decoded into memory once a voice of them is heard, where a

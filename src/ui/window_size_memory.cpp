@@ -125,7 +125,7 @@ void WindowSizeMemory::saveNow() {
     if (storedText(store_) == text) {
         return;
     }
-    startReported("saveWindowSize", store_.writeText(key, text));
+    startReported("saving the window's size", store_.writeText(key, text));
 }
 
 } // namespace velkin
