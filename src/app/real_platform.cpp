@@ -17,7 +17,7 @@ Platform RealPlatform::platform() {
     return Platform{*sessions_, *stores_, *players_};
 }
 
-PreferencesStore* RealPlatform::preferencesStore() const {
+FilePreferencesStore* RealPlatform::preferencesStore() const {
     return stores_->store();
 }
 

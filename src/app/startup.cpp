@@ -8,8 +8,10 @@
 #include "program_end.h"
 #include "real_platform.h"
 #include "scene_graph_choice.h"
+#include "single_instance.h"
 #include "theme.h"
 #include "wait_for_task.h"
+#include "window_raise.h"
 #include "window_size_memory.h"
 
 #include <QGuiApplication>
@@ -23,6 +25,7 @@
 #include <QUrl>
 #include <exception>
 #include <iostream>
+#include <optional>
 
 namespace velkin {
 
@@ -62,10 +65,39 @@ QVariantMap shellProperties(OndrelController& controller, const WindowSizeMemory
     return properties;
 }
 
+// Nothing when another start is the program: this one is then to end.
+std::optional<SingleInstance::Claim> claimTheProgram() {
+    try {
+        return SingleInstance::claim();
+    } catch (...) {
+        reportUnhandledFailure("starting", std::current_exception());
+        return std::nullopt;
+    }
+}
+
+// The end writes what could not be written before, and from its first moment later starts
+// wait for it to finish.
+void prepareTheEnd(ProgramEnd& end, FilePreferencesStore& store, SingleInstance& instance) {
+    end.setLastSave([&store] { return store.saveEverything(); });
+    QObject::connect(&end, &ProgramEnd::ending, &store, [&store, &instance] {
+        instance.ending();
+        store.hurry();
+    });
+}
+
 } // namespace
 
 int runProgram(int argc, char* argv[]) {
     QGuiApplication app(argc, argv);
+    // Before anything is loaded or heard: a second start only shows the first one's window.
+    const std::optional<SingleInstance::Claim> claim = claimTheProgram();
+    if (!claim) {
+        return 1;
+    }
+    if (claim->handedOver) {
+        return 0;
+    }
+    SingleInstance& instance = *claim->instance;
     describeApplication();
     // Qt's software painter lends pictures to be scaled and blended to the global pool's
     // threads; after a repaint they would otherwise idle for Qt's default 30 s.
@@ -87,6 +119,7 @@ int runProgram(int argc, char* argv[]) {
     // From here on, closing the window and the termination signals end the program cleanly.
     // (Until then a signal ends it at once, which loses nothing: nothing has changed yet.)
     ProgramEnd end;
+    prepareTheEnd(end, *platform.preferencesStore(), instance);
 
     WindowSizeMemory windowSize(*platform.preferencesStore());
 
@@ -100,9 +133,11 @@ int runProgram(int argc, char* argv[]) {
         std::cerr << "velkin-mixer: the window could not be created\n";
         return 1;
     }
-    MediaControls mediaControls(controller,
-                                *qobject_cast<QQuickWindow*>(engine.rootObjects().first()));
-    windowSize.follow(qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst()));
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+    MediaControls mediaControls(controller, *window);
+    windowSize.follow(window);
+    QObject::connect(&instance, &SingleInstance::activationRequested, window,
+                     [window] { raiseWindow(*window); });
     return app.exec();
 }
 

@@ -22,6 +22,7 @@ class OndrelController : public QObject {
     Q_PROPERTY(bool ready READ ready NOTIFY changed)
     Q_PROPERTY(qint64 themeIndex READ themeIndex NOTIFY changed)
     Q_PROPERTY(bool paused READ paused NOTIFY pausedChanged)
+    Q_PROPERTY(QString saveProblem READ saveProblem NOTIFY saveProblemChanged)
 
   public:
     explicit OndrelController(Platform platform, QObject* parent = nullptr);
@@ -38,6 +39,10 @@ class OndrelController : public QObject {
     // The channels that sound whenever the board is not paused: above the audible threshold
     // and with a player, in board order.
     std::vector<std::shared_ptr<Channel>> audibleChannels() const;
+    // Why changes may not be kept, as the window shows it ("Changes can't be saved: the disk
+    // is full"); empty while every change is saved or on its way. Not a failure of any one
+    // operation: it lasts until a save succeeds.
+    QString saveProblem() const;
 
     QCoro::Task<> init();
     // Requests every player's disposal without waiting, and drops all listeners.
@@ -66,6 +71,7 @@ class OndrelController : public QObject {
     void changed();
     // The paused state changed; the board itself did not.
     void pausedChanged();
+    void saveProblemChanged();
 
   private:
     using PlayerPtr = std::shared_ptr<AudioPlayer>;
@@ -93,6 +99,8 @@ class OndrelController : public QObject {
     QCoro::Task<> _applyPausedState();
 
     Platform _platform;
+    // Once init has obtained it.
+    PreferencesStore* _store = nullptr;
     Players _players;
     Channels _channels;
     qint64 _themeIndex = 0;
