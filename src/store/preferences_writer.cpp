@@ -3,6 +3,7 @@
 #include "preferences_file.h"
 
 #include <exception>
+#include <pthread.h>
 
 namespace velkin {
 
@@ -57,6 +58,8 @@ std::uint64_t PreferencesWriter::fileWrites() const {
 }
 
 void PreferencesWriter::_run() {
+    // So that figures and tools can tell its time from the GUI thread's.
+    pthread_setname_np(pthread_self(), "velkin-store");
     for (;;) {
         std::optional<Snapshot> next;
         {

@@ -55,6 +55,10 @@ struct ShownCase {
     QString shown;
 };
 
+void PrintTo(const ShownCase& value, std::ostream* out) {
+    *out << value.name;
+}
+
 class SaveProblem : public testing::TestWithParam<ShownCase> {};
 
 // The window is told while changes cannot be saved, and told again once a save succeeds.

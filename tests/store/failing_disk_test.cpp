@@ -35,6 +35,10 @@ struct Fault {
     Kind shown;
 };
 
+void PrintTo(const Fault& value, std::ostream* out) {
+    *out << value.name;
+}
+
 ssize_t refuse(int error) {
     errno = error;
     return -1;

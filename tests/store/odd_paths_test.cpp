@@ -53,6 +53,10 @@ struct OddCase {
     Kind firstSave;
 };
 
+void PrintTo(const OddCase& value, std::ostream* out) {
+    *out << value.name;
+}
+
 const OddCase oddCases[] = {
     {"Folder", [](StoreFolder& f) { QDir().mkpath(f.path); return QString(); }, Kind::IsAFolder,
      Kind::IsAFolder},

@@ -15,7 +15,7 @@
 //     change never gets an answer from its player; with stalled-disk no file write ever
 //     finishes; with slow-teardown everything ends well but the tear-down after the event
 //     loop never does. With full-disk no file write has room; with disk-freed-at-the-end
-//     none has until the end begins.
+//     none has until every operation has finished, just before the end's last save.
 //
 // The kill mode writes as fast as the disk takes it, so that kills land inside file writes;
 // the end modes space file writes as the program does.
@@ -197,9 +197,6 @@ int runUntilEnded(Harness& harness, std::mt19937& random, Stall stall, ProgramEn
     }
     harness.stores.stalled = stall == Stall::Disk;
     harness.stores.full = stall == Stall::FullDisk || stall == Stall::DiskFreedAtTheEnd;
-    if (stall == Stall::DiskFreedAtTheEnd) {
-        QObject::connect(&end, &ProgramEnd::ending, [&harness] { harness.stores.full = false; });
-    }
     steps.holdEvery(QStringLiteral("p"));
 
     QTimer input;
@@ -254,7 +251,13 @@ int main(int argc, char** argv) {
     // the end what could not be written before.
     ProgramEnd end;
     FilePreferencesStore& store = *harness.stores.store();
-    end.setLastSave([&store] { return store.saveEverything(); });
+    const bool freedAtTheEnd = endMode == Stall::DiskFreedAtTheEnd;
+    end.setLastSave([&store, &harness, freedAtTheEnd] {
+        if (freedAtTheEnd) {
+            harness.stores.full = false;
+        }
+        return store.saveEverything();
+    });
     QObject::connect(&end, &ProgramEnd::ending, &store, [&store] { store.hurry(); });
     printLine("READY", stateOf(harness.controller));
     const int status = runUntilEnded(harness, random, *endMode, end);
