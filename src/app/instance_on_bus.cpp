@@ -41,12 +41,14 @@ Answer askToActivate(QDBusConnection& bus) {
         error == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner")) {
         return Answer::Gone;
     }
-    fail(QStringLiteral("the program that is running already does not answer on the session bus: ") +
-         reply.errorMessage());
+    fail(
+        QStringLiteral("the program that is running already does not answer on the session bus: ") +
+        reply.errorMessage());
 }
 
 bool requestName(QDBusConnection& bus, Interface::ServiceQueueOptions queue) {
-    const auto reply = bus.interface()->registerService(name, queue, Interface::DontAllowReplacement);
+    const auto reply =
+        bus.interface()->registerService(name, queue, Interface::DontAllowReplacement);
     if (!reply.isValid()) {
         fail(QStringLiteral("cannot ask the session bus for the name %1: %2")
                  .arg(name, reply.error().message()));

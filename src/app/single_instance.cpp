@@ -1,8 +1,8 @@
 #include "single_instance.h"
 
-#include "notice.h"
 #include "instance_lock.h"
 #include "instance_on_bus.h"
+#include "notice.h"
 
 namespace velkin {
 

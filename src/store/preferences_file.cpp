@@ -43,8 +43,7 @@ StoreTrouble troubleFor(int error, const NativePath& file, const NativePath& fol
 // `step` failed with `error` while saving `file` in `folder`.
 [[noreturn]] void failSaving(int error, const char* step, const NativePath& file,
                              const NativePath& folder) {
-    throw SaveError("preferences file " + file.toStdString() + ": " + step + ": " +
-                        reasonOf(error),
+    throw SaveError("preferences file " + file.toStdString() + ": " + step + ": " + reasonOf(error),
                     troubleFor(error, file, folder));
 }
 
@@ -296,7 +295,8 @@ LoadedPreferences PreferencesFile::load() {
     }
     if (!read.content) {
         const std::string reason = reasonOf(read.error);
-        return {{}, setAside(file, "cannot be read (" + reason + ")", QString::fromLocal8Bit(reason))};
+        return {{},
+                setAside(file, "cannot be read (" + reason + ")", QString::fromLocal8Bit(reason))};
     }
     std::optional<QJsonObject> values = parsePreferences(*read.content);
     if (!values) {

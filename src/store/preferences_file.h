@@ -64,8 +64,7 @@ class PreferencesFile {
 
   private:
     // Nothing when the file could be moved aside; else why it could not be read.
-    StoreTrouble setAside(const NativePath& file, const std::string& why,
-                          const QString& shownWhy);
+    StoreTrouble setAside(const NativePath& file, const std::string& why, const QString& shownWhy);
 
     NativePath path_;
     FileCalls calls_;

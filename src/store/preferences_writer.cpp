@@ -89,10 +89,12 @@ PreferencesWriter::Outcome PreferencesWriter::_write(const Snapshot& snapshot) {
     } catch (const SaveError& e) {
         return {snapshot.number, QString::fromLocal8Bit(e.what()), e.trouble()};
     } catch (const std::exception& e) {
-        return {snapshot.number, QString::fromLocal8Bit(e.what()),
+        return {snapshot.number,
+                QString::fromLocal8Bit(e.what()),
                 {StoreTrouble::Kind::WriteFailed, {}, QString::fromLocal8Bit(e.what())}};
     } catch (...) {
-        return {snapshot.number, QStringLiteral("unknown failure"),
+        return {snapshot.number,
+                QStringLiteral("unknown failure"),
                 {StoreTrouble::Kind::WriteFailed, {}, QStringLiteral("unknown failure")}};
     }
 }

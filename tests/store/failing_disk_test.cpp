@@ -55,8 +55,8 @@ const Fault faults[] = {
     // As a tiny file system fills: part of the file goes in, then no more.
     {"FullPartWayThrough",
      [](FileCalls& calls, const std::atomic<bool>& failing) {
-         calls.write = [&failing, taken = std::make_shared<size_t>(0)](
-                           int fd, const void* data, size_t size) -> ssize_t {
+         calls.write = [&failing, taken = std::make_shared<size_t>(0)](int fd, const void* data,
+                                                                       size_t size) -> ssize_t {
              if (!failing) {
                  return FileCalls::systemWrite(fd, data, size);
              }
@@ -113,8 +113,7 @@ const Fault faults[] = {
     {"RenameRefused",
      [](FileCalls& calls, const std::atomic<bool>& failing) {
          calls.rename = [&failing](const char* from, const char* to) {
-             return failing ? static_cast<int>(refuse(EACCES))
-                            : FileCalls::systemRename(from, to);
+             return failing ? static_cast<int>(refuse(EACCES)) : FileCalls::systemRename(from, to);
          };
      },
      Kind::FolderNotWritable},

@@ -58,8 +58,12 @@ void PrintTo(const OddCase& value, std::ostream* out) {
 }
 
 const OddCase oddCases[] = {
-    {"Folder", [](StoreFolder& f) { QDir().mkpath(f.path); return QString(); }, Kind::IsAFolder,
-     Kind::IsAFolder},
+    {"Folder",
+     [](StoreFolder& f) {
+         QDir().mkpath(f.path);
+         return QString();
+     },
+     Kind::IsAFolder, Kind::IsAFolder},
     // A pipe opened for reading would wait for a writer for ever.
     {"Pipe",
      [](StoreFolder& f) {

@@ -110,8 +110,9 @@ class HarnessStores : public PreferencesStoreProvider {
             StoreOptions options;
             options.spacing = spacing_;
             options.aroundWrite = [this](const std::function<void()>& write) {
-                while (stalled)
+                while (stalled) {
                     std::this_thread::sleep_for(std::chrono::hours(1));
+                }
                 write();
             };
             options.calls.write = [this](int fd, const void* data, size_t size) -> ssize_t {

@@ -357,10 +357,10 @@ TEST_P(PreferencesPath, FollowsTheXdgRules) {
         qputenv("XDG_CONFIG_HOME", savedXdg);
     else
         qunsetenv("XDG_CONFIG_HOME");
-    const NativePath expected = GetParam().expectedBelowHome.isEmpty()
-                                    ? *GetParam().xdg + "/velkin-mixer/preferences.json"
-                                    : QFile::encodeName(QDir::homePath()) +
-                                          GetParam().expectedBelowHome.toUtf8();
+    const NativePath expected =
+        GetParam().expectedBelowHome.isEmpty()
+            ? *GetParam().xdg + "/velkin-mixer/preferences.json"
+            : QFile::encodeName(QDir::homePath()) + GetParam().expectedBelowHome.toUtf8();
     EXPECT_EQ(path, expected);
 }
 

@@ -29,8 +29,7 @@ class Surroundings {
     explicit Surroundings(bool withBus) {
         environment_ = QProcessEnvironment::systemEnvironment();
         environment_.insert("XDG_RUNTIME_DIR", runtime_.path());
-        environment_.insert("DBUS_SESSION_BUS_ADDRESS",
-                            "unix:path=" + runtime_.filePath("no-bus"));
+        environment_.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + runtime_.filePath("no-bus"));
         if (withBus) {
             bus_.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
             EXPECT_TRUE(bus_.waitForReadyRead(10000)) << "dbus-daemon did not start";
@@ -86,8 +85,7 @@ class Probe {
     }
     // Its exit code, once it has ended; -1 if it did not end in time.
     int exitCode() {
-        if (!process_.waitForFinished(lineTimeoutMs) &&
-            process_.state() != QProcess::NotRunning) {
+        if (!process_.waitForFinished(lineTimeoutMs) && process_.state() != QProcess::NotRunning) {
             return -1;
         }
         return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
@@ -145,7 +143,8 @@ TEST_P(OneProgram, StartsAtTheSameInstantMakeOneProgram) {
         program.send("end 0");
         EXPECT_EQ(program.line().toStdString(), "ENDING");
         EXPECT_EQ(program.exitCode(), 0);
-        EXPECT_EQ(program.printed().trimmed().toStdString(), "EXITING") << "asked for its window again";
+        EXPECT_EQ(program.printed().trimmed().toStdString(), "EXITING")
+            << "asked for its window again";
     }
 }
 
