@@ -148,9 +148,11 @@ def second_start(binary, keep):
 
 def starts_at_the_same_instant(binary, keep):
     """Two starts at the same instant (a double click) make one program, every time."""
+    # make test takes a short look; VELKIN_SAME_INSTANT_RUNS sets a longer one.
+    attempts = int(os.environ.get("VELKIN_SAME_INSTANT_RUNS", "3"))
     with Sandbox(binary, keep) as sandbox:
         sandbox.store.write_raw(BOARD)
-        for attempt in range(3):
+        for attempt in range(attempts):
             pair = [sandbox.start(), sandbox.start()]
 
             def one_ended():
