@@ -26,7 +26,8 @@ FILLER = ".filler"
 
 
 def remount(folder, mode):
-    result = subprocess.run(["mount", "-o", f"remount,{mode}", folder], capture_output=True,
+    # The mount's own flag (a bind remount): a user namespace may change it, not the tmpfs's.
+    result = subprocess.run(["mount", "-o", f"remount,bind,{mode}", folder], capture_output=True,
                             text=True)
     return "ok" if result.returncode == 0 else "error " + result.stderr.strip()
 

@@ -34,6 +34,15 @@ def saved_volumes(content):
     return [repr(float(c["volume"])) for c in channels]
 
 
+def saved_board(path):
+    """The channel list text in the preferences file at `path`, or None while it has none."""
+    try:
+        with open(path, "rb") as f:
+            return json.loads(f.read()).get(CHANNELS)
+    except (OSError, ValueError):
+        return None
+
+
 def shown(path, home=None):
     """`path` as the program shows it: the home folder as "~"."""
     home = home or os.path.expanduser("~")
@@ -218,10 +227,10 @@ def odd_path(put):
                 else:
                     os.remove(sandbox.store.path)
                 target = sandbox.store.path  # the store tries again by itself
-            wait_for("the change to be saved", lambda: os.path.exists(target), 20.0)
+            # (The theme index may land a moment before the board.)
+            wait_for("the change to be saved", lambda: saved_board(target), 20.0)
             board.wait_save_problem(None)
-            with open(target) as f:
-                parse_channel_text(json.load(f)[CHANNELS], expected)
+            parse_channel_text(saved_board(target), expected)
             if target != sandbox.store.path:
                 check(os.path.islink(sandbox.store.path), "the link was replaced")
             expect_status(app.end_by(signal.SIGTERM), 0, app)
