@@ -1,6 +1,7 @@
 #include "instance_lock.h"
 
 #include "failure.h"
+#include "notice.h"
 
 #include <QFile>
 #include <QLocalServer>
@@ -22,10 +23,11 @@ constexpr int answerTimeoutMs = 10000;
     throw PlatformError(what);
 }
 
+// -1, said on standard error, when the folder cannot be used.
 int openLock(const QByteArray& path) {
     const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
-        fail("cannot open " + path.toStdString() + ": " + std::strerror(errno));
+        reportNotice("cannot open " + path.toStdString() + " (" + std::strerror(errno) + ")");
     }
     return fd;
 }
@@ -124,7 +126,13 @@ std::optional<SingleInstance::Claim> claimInRuntimeFolder() {
     }
     const QString socketPath = QFile::decodeName(folder + "/velkin-mixer.socket");
     const int startLock = openLock(folder + "/velkin-mixer.start.lock");
-    const int lifeLock = openLock(folder + "/velkin-mixer.lock");
+    const int lifeLock = startLock < 0 ? -1 : openLock(folder + "/velkin-mixer.lock");
+    if (lifeLock < 0) {
+        if (startLock >= 0) {
+            ::close(startLock);
+        }
+        return std::nullopt;
+    }
     lock(startLock);
     for (int round = 0; round < 5; ++round) {
         if (tryLock(lifeLock)) {

@@ -36,7 +36,7 @@ class RuntimeFolderInstance : public SingleInstance {
     bool ending_ = false;
 };
 
-// Nothing when $XDG_RUNTIME_DIR is not set.
+// Nothing when $XDG_RUNTIME_DIR is not set or cannot be used (standard error is told why).
 std::optional<SingleInstance::Claim> claimInRuntimeFolder();
 
 } // namespace velkin

@@ -1,6 +1,7 @@
 #include "instance_on_bus.h"
 
 #include "failure.h"
+#include "notice.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -46,12 +47,16 @@ Answer askToActivate(QDBusConnection& bus) {
         reply.errorMessage());
 }
 
-bool requestName(QDBusConnection& bus, Interface::ServiceQueueOptions queue) {
+// Whether the name is ours now; nothing when the bus would not say (it refuses the name
+// to us, say).
+std::optional<bool> requestName(QDBusConnection& bus, Interface::ServiceQueueOptions queue) {
     const auto reply =
         bus.interface()->registerService(name, queue, Interface::DontAllowReplacement);
     if (!reply.isValid()) {
-        fail(QStringLiteral("cannot ask the session bus for the name %1: %2")
-                 .arg(name, reply.error().message()));
+        reportNotice(QStringLiteral("the session bus would not give the name %1: %2")
+                         .arg(name, reply.error().message())
+                         .toStdString());
+        return std::nullopt;
     }
     return reply.value() == Interface::ServiceRegistered;
 }
@@ -69,7 +74,12 @@ bool waitForName(QDBusConnection& bus) {
                              loop.quit();
                          }
                      });
-    if (requestName(bus, Interface::QueueService)) {
+    const std::optional<bool> queued = requestName(bus, Interface::QueueService);
+    if (!queued) {
+        fail(
+            QStringLiteral("the session bus would not queue this start for the name %1").arg(name));
+    }
+    if (*queued) {
         return true;
     }
     // The owner may have changed between the watcher's start and the request.
@@ -114,11 +124,15 @@ std::optional<SingleInstance::Claim> claimOnSessionBus() {
     auto instance = std::make_unique<BusInstance>(bus);
     if (!bus.registerObject(QString::fromLatin1(BusInstance::objectPath), instance.get(),
                             QDBusConnection::ExportScriptableSlots)) {
-        fail(QStringLiteral("cannot offer %1 on the session bus").arg(BusInstance::objectPath));
+        return std::nullopt;
     }
     // A few rounds: the owner may end between our request and our call.
     for (int round = 0; round < 5; ++round) {
-        if (requestName(bus, Interface::DontQueueService)) {
+        const std::optional<bool> owned = requestName(bus, Interface::DontQueueService);
+        if (!owned) {
+            return std::nullopt; // the runtime folder serves instead
+        }
+        if (*owned) {
             return SingleInstance::Claim{std::move(instance), false};
         }
         const Answer answer = askToActivate(bus);

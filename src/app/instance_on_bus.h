@@ -35,7 +35,7 @@ class BusInstance : public SingleInstance {
     bool ending_ = false;
 };
 
-// Nothing when there is no session bus.
+// Nothing when there is no session bus, or it will not let the program own the name.
 std::optional<SingleInstance::Claim> claimOnSessionBus();
 
 } // namespace velkin

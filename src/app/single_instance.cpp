@@ -23,8 +23,8 @@ SingleInstance::Claim SingleInstance::claim() {
     if (std::optional<Claim> inFolder = claimInRuntimeFolder()) {
         return std::move(*inFolder);
     }
-    reportNotice("there is neither a session bus nor an XDG_RUNTIME_DIR, so a second start of "
-                 "the program cannot be noticed");
+    reportNotice("with no session bus and no usable XDG_RUNTIME_DIR, a second start of the "
+                 "program cannot be noticed");
     return Claim{std::make_unique<UnheldInstance>(), false};
 }
 
