@@ -156,9 +156,9 @@ Page {
                 anchors.top: appBar.bottom
                 anchors.topMargin: 8
                 anchors.left: parent.left
-                anchors.leftMargin: 16
+                anchors.leftMargin: 8
                 anchors.right: parent.right
-                anchors.rightMargin: 16
+                anchors.rightMargin: 8
                 z: 1
                 text: root.controller.saveProblem
             }

@@ -10,7 +10,8 @@ Rectangle {
     property string text
 
     visible: text !== ""
-    implicitHeight: message.implicitHeight + 2 * 10
+    // Tall enough to cover the theme's name below the app bar whole, rather than cut it.
+    implicitHeight: Math.max(message.implicitHeight + 2 * 10, 64)
     radius: 12
     color: Theme.surfaceContainerHigh
     Accessible.role: Accessible.AlertMessage
