@@ -1,6 +1,5 @@
 // Renders catalog sounds offline through the audio engine, each alone, as the program plays
 // them, for the repetition measures in tools/soundcheck. See renderUsage.
-#include "load_error.h"
 #include "render_options.h"
 #include "sound_catalog.h"
 #include "sound_render.h"

@@ -110,7 +110,7 @@ def cut(material, first, second, fade_s=0.0):
 
 
 FAMILY = types.SimpleNamespace(DETECTOR=EventDetector())
-LOOP_S = 10.0275  # 2.5 ms off the 5 ms steps of lag: the worst place for a loop's length
+LOOP_S = 14.0125  # 2.5 ms off the 5 ms steps of lag, 12.5 ms off the 50 ms frames (twice it 25 ms)
 
 
 def once(make):

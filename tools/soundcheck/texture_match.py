@@ -4,8 +4,14 @@ Varying a loop must not change what the sound is: how its energy spreads over th
 how far its level and colour wander, how spiky and how modulated its bands are, how wide it
 is, and how many events it holds and how they fall. Each statistic has a tolerance, either a
 share of the file's value (for statistics that scale, such as an event rate or a kurtosis) or
-an amount in its own unit (for levels in dB and correlations). The statistics of how a loop
-repeats itself are left to the repetition measures.
+an amount in its own unit (for levels in dB and correlations). The tolerances were set on ten
+minutes of each catalog sound: one read head jumping at random through its loop (stretches of
+3-8 s, 0.5 s crossfades) keeps them for the steady sounds, and breaks them only where it breaks
+something real (the rhythm of waves, thunder strikes cut in two); two heads mixed, with events
+twice as dense or smeared into each other, break them for every sound with events, and not for
+steady wind. How strongly the level comes back after a fixed time counts only when it rises:
+varying a loop may well make it less like a clock. The other statistics of how a loop repeats
+itself are left to the repetition measures.
 """
 
 import math
@@ -21,6 +27,9 @@ class Statistic:
     of: Callable  # (loop, family) -> value
     tolerance: float
     relative: bool  # the tolerance is a share of the file's value, not an amount
+    # Only a rise counts: a statistic of repeating, which variation may well lower.
+    rise_only: bool = False
+
 
 def _events(loop, family):
     return loop.events(family.DETECTOR)
@@ -35,11 +44,11 @@ STATISTICS = (
     Statistic("loudness spread dB", lambda l, f: l.loudness_spread_db, 1.0, False),
     Statistic("peak/lull dB", lambda l, f: l.peak_over_lull_db, 1.5, False),
     Statistic("p10 dB", lambda l, f: l.quiet_db, 1.0, False),
-    Statistic("level repeat", lambda l, f: l.level_repeat, 0.15, False),
+    Statistic("level repeat", lambda l, f: l.level_repeat, 0.15, False, rise_only=True),
     Statistic("icc", lambda l, f: l.icc(), 0.05, False),
     Statistic("icc <300", lambda l, f: l.icc(20, 300), 0.05, False),
     Statistic("kurtosis 3-8k", lambda l, f: l.kurtosis(3000, 8000, mean=True), 0.15, True),
-    Statistic("kurtosis max", lambda l, f: l.kurtosis(), 0.2, True),
+    Statistic("kurtosis max", lambda l, f: l.kurtosis(), 0.25, True),
     Statistic("modulation .5-2", lambda l, f: m.RUMBLE.of(l), 0.25, True),
     Statistic("modulation 4-16", lambda l, f: l.modulation(4, 16), 0.25, True),
     Statistic("events/min", lambda l, f: 60.0 * _events(l, f).count / l.seconds, 0.15, True),
@@ -57,6 +66,7 @@ class Comparison:
     render: float
     tolerance: float
     relative: bool
+    rise_only: bool = False
 
     @property
     def difference(self):
@@ -71,18 +81,24 @@ class Comparison:
         # A statistic the file does not have (no events) must not appear in the render either.
         if math.isnan(self.own) or math.isnan(self.render):
             return math.isnan(self.own) and math.isnan(self.render)
-        return abs(self.difference) <= self.tolerance
+        return self.change <= self.tolerance
+
+    @property
+    def change(self):
+        """The size of the difference that counts."""
+        return max(self.difference, 0.0) if self.rise_only else abs(self.difference)
 
     @property
     def share_of_tolerance(self):
         """How much of its tolerance the difference uses: above 1 is a change."""
         if math.isnan(self.own) or math.isnan(self.render):
             return 0.0 if self.holds else math.inf
-        return abs(self.difference) / self.tolerance
+        return self.change / self.tolerance
 
     def describe(self):
         change = f"{100 * self.difference:+.0f} %" if self.relative else f"{self.difference:+.3g}"
         bound = f"{100 * self.tolerance:.0f} %" if self.relative else f"{self.tolerance:g}"
+        bound += ", a rise only" if self.rise_only else ""
         return f"{self.name} {self.own:.3g} -> {self.render:.3g} ({change}, tolerance {bound})"
 
 
@@ -111,5 +127,5 @@ def statistics_of(loop, family):
 
 def match_texture(own, render):
     """The render's statistics against the file's, each as statistics_of gives them."""
-    return TextureMatch([Comparison(s.name, own[s.name], render[s.name], s.tolerance, s.relative)
+    return TextureMatch([Comparison(s.name, own[s.name], render[s.name], s.tolerance, s.relative, s.rise_only)
                          for s in STATISTICS])
