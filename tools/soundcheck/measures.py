@@ -94,11 +94,13 @@ class Events:
 class Loop:
     """A decoded stereo loop and the statistics derived from it, each computed once."""
 
-    def __init__(self, left, right, rate, name=""):
+    def __init__(self, left, right, rate, name="", dtype=np.float64):
+        """`dtype` float32 halves the memory of a long render and of its spectra, for figures
+        that agree with float64's to a few parts in a million."""
         self.name = name
         self.rate = float(rate)
-        self.left = np.asarray(left, dtype=np.float64)
-        self.right = np.asarray(right, dtype=np.float64)
+        self.left = np.asarray(left, dtype=dtype)
+        self.right = np.asarray(right, dtype=dtype)
         self.mono = 0.5 * (self.left + self.right)
         self.frames = len(self.mono)
         self.seconds = self.frames / self.rate

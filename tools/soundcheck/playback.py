@@ -36,13 +36,15 @@ def render(renderer, sound, seconds, vary, assets=None):
 
 
 def as_loop(frames, name="", skip_s=0.0):
-    """The render from `skip_s` on, as a Loop for the measures, cut a little short (at most a
-    few tenths of a percent) to a length whose transforms are quick: the measures take the
-    spectrum of the whole, and a length with a large prime factor takes many times longer."""
+    """The render from `skip_s` on, as a Loop for the measures (in float32: ten minutes and
+    their spectra take GBs), cut a little short (at most a few tenths of a percent) to a length
+    whose transforms are quick: the measures take the spectrum of the whole, and a length with
+    a large prime factor takes many times longer."""
     start = int(round(skip_s * PROGRAM_RATE))
     per_envelope = int(PROGRAM_RATE / ENVELOPE_RATE)
     length = quick_length((len(frames) - start) // per_envelope) * per_envelope
-    return Loop(frames[start:start + length, 0], frames[start:start + length, 1], PROGRAM_RATE, name=name)
+    return Loop(frames[start:start + length, 0], frames[start:start + length, 1], PROGRAM_RATE, name=name,
+                dtype=np.float32)
 
 
 def quick_length(n):

@@ -201,14 +201,14 @@ def tasks_for(args):
 
 
 def default_jobs(minutes):
-    """As many processes as the free memory holds: measuring a render takes about 0.35 GB a
-    minute of it (the spectra of the whole are taken at once)."""
+    """As many processes as the free memory holds: measuring a render takes up to about
+    0.22 GB a minute of it (the spectra of the whole are taken at once)."""
     try:
         with open("/proc/meminfo") as info:
             free_kb = next(int(line.split()[1]) for line in info if line.startswith("MemAvailable:"))
     except (OSError, StopIteration, ValueError):
         free_kb = 8 << 20
-    per_job_kb = (0.35 * minutes + 0.3) * (1 << 20)
+    per_job_kb = (0.22 * minutes + 0.4) * (1 << 20)
     return max(1, min(6, os.cpu_count() or 1, int(0.8 * free_kb / per_job_kb)))
 
 
@@ -217,7 +217,9 @@ def run(tasks, jobs):
     # One BLAS thread per process: the processes are the parallelism.
     os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
     context = multiprocessing.get_context("spawn")
-    with concurrent.futures.ProcessPoolExecutor(max_workers=jobs, mp_context=context) as pool:
+    # A process per sound: one that measured a sound before holds on to memory it freed.
+    with concurrent.futures.ProcessPoolExecutor(max_workers=jobs, mp_context=context,
+                                                max_tasks_per_child=1) as pool:
         yield from pool.map(measure_sound, tasks)
 
 

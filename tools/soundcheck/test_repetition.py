@@ -40,7 +40,7 @@ def as_loop(frames):
     frames = np.asarray(frames)
     if frames.ndim == 1:
         frames = stereo(frames)
-    return Loop(frames[:, 0], frames[:, 1], RATE)
+    return Loop(frames[:, 0], frames[:, 1], RATE, dtype=np.float32)  # as the renders are measured
 
 
 def looped(material, seconds):
