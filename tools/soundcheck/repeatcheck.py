@@ -6,7 +6,7 @@ spectrogram and repetition (--pictures DIR).
 
     repeatcheck.py                                 # 10 minutes of each sound, the table
     repeatcheck.py --check --pictures build/soundcheck
-    repeatcheck.py --enforced-only --minutes 2.5 --check   # the rows `make test` runs
+    repeatcheck.py --enforced-only --varied board --minutes 2.5 --check   # what `make test` runs
 """
 
 import argparse
@@ -148,7 +148,7 @@ def print_heading(vary):
 
 def print_row(result, vary):
     row = result.sound.ljust(12) + " ".join(cell(v(result), w, p) for _, w, p, v in EXACT_COLUMNS)
-    if vary:
+    if vary and result.varied_repetition is not None:
         row += " | " + " ".join(cell(v(result), w, p) for _, w, p, v in VARIED_COLUMNS)
     print(row, flush=True)
 
@@ -157,21 +157,27 @@ def print_row(result, vary):
 
 
 def check(results):
+    """Every target row against the results; returns the number of enforced misses. Misses of
+    rows not yet enforced are shown one line a row."""
     by_name = {r.sound: r for r in results}
     enforced = shown = 0
     rows = [(True, t) for t in goals.exact_targets(results)]
     rows += [(goals.VARIATION_ENFORCED, t) for t in goals.varied_targets(results)]
     for is_enforced, target in rows:
-        for sound in target.sounds:
-            value = target.measure.of(by_name[sound])
-            if not math.isnan(value) and target.holds(value):
-                continue
-            tag = "FAIL" if is_enforced else "not yet"
-            print(f"{tag:8s}{sound:12s} {target.measure.name} = {value:.4g}, wants {target.bound()} ({target.why})")
-            for detail in details(by_name[sound], target):
-                print(f"{'':20s}{detail}")
-            enforced += is_enforced
-            shown += not is_enforced
+        misses = [(sound, target.measure.of(by_name[sound])) for sound in target.sounds]
+        misses = [(sound, value) for sound, value in misses if math.isnan(value) or not target.holds(value)]
+        if is_enforced:
+            for sound, value in misses:
+                print(f"FAIL    {sound:12s} {target.measure.name} = {value:.4g}, wants {target.bound()} "
+                      f"({target.why})")
+                for detail in details(by_name[sound], target):
+                    print(f"{'':20s}{detail}")
+            enforced += len(misses)
+        elif misses:
+            values = [v for _, v in misses]
+            print(f"not yet {target.measure.name} wants {target.bound()} ({target.why}): {len(misses)} of "
+                  f"{len(target.sounds)} sounds miss, {min(values):.4g} to {max(values):.4g}")
+            shown += len(misses)
     state = "enforced" if goals.VARIATION_ENFORCED else "not yet enforced (targets/playback.py)"
     print(f"{enforced} enforced target(s) missed; {shown} missed that are not yet enforced "
           f"(varied playback: {state})")
@@ -197,7 +203,9 @@ def tasks_for(args):
         if unknown:
             sys.exit(f"no such sound in {args.assets}: {', '.join(sorted(unknown))}")
         files = [p for p in files if p.stem in wanted]
-    return [Task(p, 60.0 * args.minutes, args.renderer, not args.exact_only, args.pictures) for p in files]
+    varied = {p.stem for p in files} if args.varied == "all" else set(DEFAULT_BOARD)
+    return [Task(p, 60.0 * args.minutes, args.renderer, not args.exact_only and p.stem in varied, args.pictures)
+            for p in files]
 
 
 def default_jobs(minutes):
@@ -220,7 +228,10 @@ def run(tasks, jobs):
     # A process per sound: one that measured a sound before holds on to memory it freed.
     with concurrent.futures.ProcessPoolExecutor(max_workers=jobs, mp_context=context,
                                                 max_tasks_per_child=1) as pool:
-        yield from pool.map(measure_sound, tasks)
+        # The sounds with two renders first, so that none of them is left to run alone at the end.
+        started = {id(t): pool.submit(measure_sound, t) for t in sorted(tasks, key=lambda t: not t.vary)}
+        for task in tasks:
+            yield started[id(task)].result()
 
 
 def main():
@@ -231,6 +242,8 @@ def main():
     parser.add_argument("--only", nargs="*", help="sound ids to measure")
     parser.add_argument("--board", action="store_true", help="the seven sounds of the default board only")
     parser.add_argument("--exact-only", action="store_true", help="the exact loop only (no varied render)")
+    parser.add_argument("--varied", choices=("all", "board"), default="all",
+                        help="which sounds get a varied render as well: all, or the default board's seven")
     parser.add_argument("--enforced-only", action="store_true",
                         help="only what enforced targets need: the varied render once its targets are enforced")
     parser.add_argument("--pictures", type=pathlib.Path, help="write one PNG per sound here")

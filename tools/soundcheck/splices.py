@@ -52,24 +52,16 @@ class SpliceJudgement:
     where_s: float  # where the render's largest step re the file's is
 
     @property
-    def stepped(self):
-        return max(self.level_step, self.colour_step) > STEP_MARGIN
-
-    @property
-    def clicked(self):
-        return max(self.sample_step_db, self.click_db) > CLICK_MARGIN_DB
-
-    @property
-    def found(self):
-        return self.stepped or self.clicked
-
-    @property
     def step(self):
         return max(self.level_step, self.colour_step)
 
     @property
     def click(self):
         return max(self.sample_step_db, self.click_db)
+
+    @property
+    def found(self):
+        return self.step > STEP_MARGIN or self.click > CLICK_MARGIN_DB
 
 
 def judge_splices(render, own, skip_s=1.0):
