@@ -2,7 +2,7 @@
 BUILD_DIR := build
 BUILD_TYPE ?= RelWithDebInfo
 
-.PHONY: all setup configure build run test bench fuzz screenshots soundcheck package clean
+.PHONY: all setup configure build run test bench fuzz screenshots soundcheck soundcheck-real package clean
 
 all: build
 
@@ -44,6 +44,12 @@ soundcheck: build
 	    --pictures $(BUILD_DIR)/soundcheck
 	@/usr/bin/python3 tools/soundcheck/repeatcheck.py --check --pictures $(BUILD_DIR)/soundcheck \
 	    --renderer $(BUILD_DIR)/tools/render/velkin-render --assets $(BUILD_DIR)/assets/audio
+
+# The loops against real recordings of their kind, fetched from Debian packages into
+# ~/.cache/velkin-mixer/real on first use (never into the tree), with pictures beside them.
+soundcheck-real: build
+	@/usr/bin/python3 tools/soundcheck/soundcheck.py $(BUILD_DIR)/assets/audio --real --detail \
+	    --fetch-real --pictures $(BUILD_DIR)/soundcheck
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -4,10 +4,15 @@
 #include "sound_file.h"
 #include "streamed_source.h"
 
+#include <algorithm>
+#include <random>
+
 namespace velkin::engine {
 
 AudioEngine::AudioEngine(EngineConfig config)
-    : config_(config), mixer_(config.mixer), builder_(clips_, config.mixer.sampleRate) {}
+    : config_(config), mixer_(config.mixer),
+      nextSeed_(config.variationSeed != 0 ? config.variationSeed : std::random_device{}()),
+      builder_(clips_, config.mixer.sampleRate) {}
 
 AudioEngine::~AudioEngine() {
     // The mixer frees the voices; the worker must stop touching their streams first.
@@ -25,22 +30,21 @@ void AudioEngine::stopStreaming(const VoiceState& state) {
 
 std::unique_ptr<VoiceSource> AudioEngine::load(const std::string& path) {
     // A file some voice already plays from memory needs no disk access at all.
+    const std::uint64_t seed = nextSeed_.fetch_add(1, std::memory_order_relaxed);
     if (auto clip = clips_.find(path)) {
-        return std::make_unique<ResidentSource>(std::move(clip));
+        return std::make_unique<ResidentSource>(std::move(clip), vary_, seed);
     }
     SoundFile file(path);
     const int rate = config_.mixer.sampleRate;
     const double seconds = static_cast<double>(file.declaredFrames()) / file.sampleRate();
-    // Plain 16-bit samples at the engine's rate are the clip already, in the kernel's page
-    // cache: streaming them costs a copy, and a clip of them would only double them.
-    const bool alreadyPlain = file.holdsPlain16BitSamples() && file.sampleRate() == rate;
-    const auto handover = seconds <= config_.residentLimitSeconds && !alreadyPlain
-                              ? StreamedSource::Handover::ToClip
-                              : StreamedSource::Handover::Never;
+    // Even plain 16-bit samples at the engine's rate, which could stream from the kernel's
+    // page cache as they are, go to memory: only there can a voice wander through them.
+    const auto handover = seconds <= config_.residentLimitSeconds ? StreamedSource::Handover::ToClip
+                                                                  : StreamedSource::Handover::Never;
     const auto bufferFrames = static_cast<std::size_t>(config_.streamBufferSeconds * rate);
     const std::size_t keepFrames = config_.mixer.rewindable ? MixerHistory::kFrames : 0;
     return std::make_unique<StreamedSource>(std::move(file), rate, bufferFrames, handover,
-                                            keepFrames);
+                                            keepFrames, vary_, seed);
 }
 
 Voice* AudioEngine::addVoice(std::unique_ptr<VoiceSource> source, float gain, bool playing) {
@@ -90,9 +94,22 @@ void AudioEngine::removeVoice(Voice* voice) {
     notifyActivity();
 }
 
+void AudioEngine::setMasterGain(float gain) {
+    std::lock_guard lock(controlMutex_);
+    mixer_.setMasterGain(gain);
+    notifyActivity();
+}
+
+void AudioEngine::fadeMixTo(float level, double seconds) {
+    std::lock_guard lock(controlMutex_);
+    const double frames = std::max(0.0, seconds) * config_.mixer.sampleRate + 0.5;
+    mixer_.fadeTo(level, static_cast<std::size_t>(frames));
+    notifyActivity();
+}
+
 void AudioEngine::setVariation(bool vary) {
     std::lock_guard lock(controlMutex_);
-    vary_.store(vary, std::memory_order_release);
+    vary_->store(vary, std::memory_order_release);
     notifyActivity();
 }
 

@@ -14,13 +14,17 @@
 
 namespace velkin::engine {
 
+class StreamedSource;
+
 struct EngineConfig {
     MixerConfig mixer;
-    // Files up to this long are decoded into memory once a voice of them is heard; longer
-    // ones, and plain 16-bit PCM at the engine's rate, stream from disk for good.
-    double residentLimitSeconds = 60.0;
+    // Files up to this long are decoded into memory once a voice of them is heard, where a
+    // voice can vary them; longer ones stream from disk for good, as exact loops.
+    double residentLimitSeconds = 150.0;
     // How far ahead a streamed file is decoded.
     double streamBufferSeconds = 1.0;
+    // Where the voices' variations start from; 0 takes a new one every run.
+    std::uint64_t variationSeed = 0;
 };
 
 // Loading, sharing and freeing around the mixer. Control calls may come from any thread
@@ -46,11 +50,19 @@ class AudioEngine {
     void setPlaying(Voice* voice, bool playing);
     void removeVoice(Voice* voice);
 
+    // The gain over the whole mix, after the voices and before the limiter; it glides like a
+    // voice's gain. Never changes a voice's own gain.
+    void setMasterGain(float gain);
+    // Moves the level of the whole mix, apart from the master gain, to `level` (0..1) in a
+    // straight line over `seconds`, from wherever it is: a fade of any length, ramped on the
+    // audio thread. A fade called for during another starts afresh from where that one is.
+    void fadeMixTo(float level, double seconds);
+
     // Whether voices vary their loops so that they never repeat (the default), or play every
     // file as an exact endless loop, sample for sample. Any thread; playing voices follow at
     // once, without a click.
     void setVariation(bool vary);
-    bool variation() const { return vary_.load(std::memory_order_acquire); }
+    bool variation() const { return vary_->load(std::memory_order_acquire); }
 
     // Told after every control call, from the thread that made it; the output uses it to
     // wake a sleeping device.
@@ -100,7 +112,9 @@ class AudioEngine {
     mutable std::mutex controlMutex_;
     std::unordered_map<Voice*, VoiceState> voices_;
     std::function<void()> activityListener_;
-    std::atomic<bool> vary_{true};
+    std::shared_ptr<std::atomic<bool>> vary_ = std::make_shared<std::atomic<bool>>(true);
+    // Each voice varies its loop in its own way; from a fixed seed, the same way every run.
+    std::atomic<std::uint64_t> nextSeed_;
     // Last: it hands clips to the voices' sources and to the cache, so it stops first.
     ClipBuilder builder_;
 };

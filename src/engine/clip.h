@@ -1,5 +1,7 @@
 #pragma once
 
+#include "loop_map.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -15,8 +17,12 @@ struct Clip {
     int channels = 0;
     std::size_t frames = 0;
     std::vector<std::int16_t> samples;
+    // Where the loop may be cut and where to: empty until mapped, and then it plays straight.
+    LoopMap map;
 
-    std::size_t memoryBytes() const { return samples.capacity() * sizeof(std::int16_t); }
+    std::size_t memoryBytes() const {
+        return samples.capacity() * sizeof(std::int16_t) + map.memoryBytes();
+    }
 };
 
 // float in [-1, 1] to 16 bits, by the same 32768 scale the decoder uses the other way.

@@ -77,6 +77,7 @@ std::shared_ptr<const Clip> buildClip(const std::string& path, int outputRate,
     if (producer.fileFramesRead() != static_cast<std::size_t>(producer.declaredFrames())) {
         throw LoadError(path, "decodes to another length than its header says");
     }
+    clip->map = LoopMap(*clip, outputRate);
     return clip;
 }
 

@@ -11,8 +11,9 @@ constexpr std::size_t kFirstFillFrames = 12000;
 } // namespace
 
 StreamedSource::StreamedSource(SoundFile file, int outputRate, std::size_t bufferFrames,
-                               Handover handover, std::size_t keepFrames)
-    : path_(file.path()) {
+                               Handover handover, std::size_t keepFrames, VariationSwitch vary,
+                               std::uint64_t seed)
+    : path_(file.path()), loop_(std::move(vary), seed) {
     file.checkEndIsReachable();
     producer_ = std::make_unique<LoopProducer>(std::move(file), outputRate);
     loopFrames_ = producer_->loopFrames();
@@ -41,7 +42,7 @@ void StreamedSource::read(float* stereo, std::size_t frames) noexcept {
         takeClipWhenReady();
     }
     if (clip_ != nullptr) {
-        readLoop(*clip_, clipPosition_, stereo, frames);
+        loop_.read(stereo, frames);
         return;
     }
     std::size_t done = 0;
@@ -65,7 +66,8 @@ void StreamedSource::read(float* stereo, std::size_t frames) noexcept {
 
 bool StreamedSource::canRewind(std::size_t frames) const noexcept {
     if (clip_ != nullptr) {
-        return true;
+        // Back to before the clip was taken up the loop plays the same samples the stream did.
+        return loop_.canRewind(frames);
     }
     // Frames the ring ran dry for were never taken from it, so they are not kept either.
     return 2 * frames <= ring_->kept();
@@ -73,8 +75,7 @@ bool StreamedSource::canRewind(std::size_t frames) const noexcept {
 
 void StreamedSource::rewind(std::size_t frames) noexcept {
     if (clip_ != nullptr) {
-        // The clip holds the loop whole, whichever way the voice came to this position.
-        clipPosition_ = loopPositionBefore(*clip_, clipPosition_, frames);
+        loop_.rewind(frames);
         return;
     }
     ring_->unpop(2 * frames);
@@ -90,7 +91,7 @@ void StreamedSource::takeClipWhenReady() noexcept {
     if (clip == nullptr) {
         return;
     }
-    clipPosition_ = streamedFrames_ % clip->frames;
+    loop_.begin(*clip, streamedFrames_ % clip->frames);
     clip_ = clip;
     switched_.store(true, std::memory_order_release);
 }

@@ -3,6 +3,8 @@
 #include "clip.h"
 #include "loop_producer.h"
 #include "spsc_ring.h"
+#include "stream_worker.h"
+#include "varied_loop.h"
 #include "voice_source.h"
 
 #include <array>
@@ -21,7 +23,7 @@ namespace velkin::engine {
 // A source that may hand over to memory switches, on the audio thread, to the clip offered
 // through its handoff: at the loop position it has reached, where the clip holds the very
 // samples the stream would have played. The worker then lets go of the stream's buffers.
-class StreamedSource : public VoiceSource {
+class StreamedSource : public VoiceSource, public StreamWorker::Source {
   public:
     enum class Handover { Never, ToClip };
 
@@ -29,7 +31,8 @@ class StreamedSource : public VoiceSource {
     // frames read, beyond the buffer, so that they can be read again. Throws LoadError
     // naming the file.
     StreamedSource(SoundFile file, int outputRate, std::size_t bufferFrames,
-                   Handover handover = Handover::Never, std::size_t keepFrames = 0);
+                   Handover handover = Handover::Never, std::size_t keepFrames = 0,
+                   VariationSwitch vary = nullptr, std::uint64_t seed = 0);
 
     void read(float* stereo, std::size_t frames) noexcept override;
     bool canRewind(std::size_t frames) const noexcept override;
@@ -46,17 +49,19 @@ class StreamedSource : public VoiceSource {
     const std::shared_ptr<ClipHandoff>& clipHandoff() const { return handoff_; }
     // Whether the audio thread has switched to the clip.
     bool playsFromClip() const { return switched_.load(std::memory_order_acquire); }
+    // How the clip plays once taken up; read it only while nothing renders.
+    const VariedLoop& loop() const { return loop_; }
     // Frames the audio thread had to replace by silence because the ring ran dry.
     std::size_t underrunFrames() const { return underruns_.load(std::memory_order_relaxed); }
 
     // Worker thread: tops the ring up; returns the frames added. A file that breaks while
     // playing (deleted, unreadable) leaves the source silent rather than failing the worker.
-    std::size_t refill() noexcept;
+    std::size_t refill() noexcept override;
     // Worker thread: once the source plays from its clip and the stream's buffers are gone,
     // it needs the worker no more.
-    bool doneStreaming() const { return producer_ == nullptr; }
+    bool doneStreaming() const override { return producer_ == nullptr; }
     // Worker thread: whether the audio thread has read from the ring since the last refill.
-    bool readSinceLastRefill() const;
+    bool readSinceLastRefill() const override;
 
   private:
     static constexpr std::size_t kReadBlockFrames = 256;
@@ -83,7 +88,8 @@ class StreamedSource : public VoiceSource {
     // Audio thread only.
     std::size_t streamedFrames_ = 0;
     const Clip* clip_ = nullptr;
-    std::size_t clipPosition_ = 0;
+    // How the clip plays once taken up: varied, from the position the stream had reached.
+    VariedLoop loop_;
     std::array<std::int16_t, 2 * kReadBlockFrames> block_{};
 };
 

@@ -107,11 +107,12 @@ TEST_P(AudioAsset, DecodesInTheFormatItsExtensionNames) {
 
 // The header's length must be what the decoder delivers: a lossy file without its encoder
 // delay recorded would play a little silence, or lose a little sound, at every repeat.
-TEST_P(AudioAsset, LastsTwentyToFortySecondsExactlyAsItsHeaderSays) {
+// Sounds of distinct events run longer, so that an event is rarely heard twice in a while.
+TEST_P(AudioAsset, LastsTwentyToEightySecondsExactlyAsItsHeaderSays) {
     const DecodedAudio& a = audio();
     EXPECT_EQ(static_cast<sf_count_t>(a.frames()), a.headerFrames);
     EXPECT_GE(a.seconds(), 20.0);
-    EXPECT_LE(a.seconds(), 40.0);
+    EXPECT_LE(a.seconds(), 80.0);
 }
 
 // Playing the last frame and then the first must be no bigger a step than the file takes
@@ -177,13 +178,17 @@ std::string soundName(const ::testing::TestParamInfo<SoundPreset>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Catalog, AudioAsset, ::testing::ValuesIn(soundCatalog), soundName);
 
-// Loops may grow where that removes audible repetition; the package has room for 60 MB of them.
-TEST(AudioAssets, TogetherStayWithinSixtyMegabytes) {
+// Loops may grow where that removes audible repetition; the package has room for 80 MB of
+// generated assets, the theme images included.
+TEST(AudioAssets, TogetherStayWithinEightyMegabytes) {
     std::uintmax_t total = 0;
     for (const auto& sound : soundCatalog) {
         total += std::filesystem::file_size(audioPath(sound));
     }
-    EXPECT_LE(total, 60'000'000U);
+    for (const auto& theme : boardThemes) {
+        total += std::filesystem::file_size(assetDir() / "themes" / std::string(theme.image));
+    }
+    EXPECT_LE(total, 80'000'000U);
 }
 
 } // namespace

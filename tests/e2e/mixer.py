@@ -27,6 +27,7 @@ SEEDED_LABELS = [LABEL[s] for s in SEEDED_SOUNDS]
 
 ADD = "Add channel"
 LIBRARY = "Open sound library"
+MIXES = "Open mixes and timer"
 THEME_PREFIX = "Change theme: "
 SOUND_PREFIX = "Change sound: "
 VOLUME_PREFIX = "Volume: "

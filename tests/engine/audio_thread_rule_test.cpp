@@ -4,6 +4,7 @@
 #include "audio_engine.h"
 #include "audio_thread_watch.h"
 #include "sound_fixtures.h"
+#include "streamed_source.h"
 
 #include <atomic>
 #include <cmath>
@@ -203,21 +204,31 @@ TEST(AudioThreadRule, RenderingNeverAllocatesFreesLocksOrWaits) {
         std::string path;
         bool streams;
     };
-    // Resident and streamed, at the output rate and resampled, stereo and mono.
+    // Resident and streamed, at the output rate and resampled, stereo and mono; and one long
+    // enough for its voices to wander through it, cutting and crossfading.
     const std::vector<Sound> sounds{{dir.file("resident.wav"), false},
                                     {dir.file("resident_mono.flac"), false},
                                     {dir.file("streamed.ogg"), true},
-                                    {dir.file("streamed.wav"), true}};
+                                    {dir.file("streamed.wav"), true},
+                                    {dir.file("varied.flac"), false}};
     testing::writeSound(sounds[0].path, testing::formatFor("wav"), 48000, 24000,
                         testing::periodicSines(24000));
     testing::writeSound(sounds[1].path, testing::formatFor("flac"), 44100, 22050,
                         testing::periodicSines(22050), 1);
-    testing::writeSound(sounds[2].path, testing::formatFor("ogg"), 44100, 44100,
-                        testing::periodicSines(44100));
-    testing::writeSound(sounds[3].path, testing::formatFor("wav"), 48000, 48000,
-                        testing::periodicSines(48000));
+    testing::writeSound(sounds[2].path, testing::formatFor("ogg"), 44100, 44100 * 7,
+                        testing::periodicSines(44100 * 7));
+    testing::writeSound(sounds[3].path, testing::formatFor("wav"), 48000, 48000 * 7,
+                        testing::periodicSines(48000 * 7));
+    std::mt19937 noise(3);
+    testing::writeSound(sounds[4].path, testing::formatFor("flac"), 48000, 48000 * 5,
+                        [&noise](std::size_t i, float& left, float& right) {
+                            std::normal_distribution<float> n(0.0f, 0.05f);
+                            const float swell = 1.0f + 0.5f * std::sin(static_cast<float>(i) * 2e-4f);
+                            left = swell * n(noise);
+                            right = swell * n(noise);
+                        });
     EngineConfig config;
-    config.residentLimitSeconds = 0.75;
+    config.residentLimitSeconds = 6.5;
     config.streamBufferSeconds = 0.25;
     config.mixer.rewindable = true;
     AudioEngine engine(config);
@@ -247,6 +258,11 @@ TEST(AudioThreadRule, RenderingNeverAllocatesFreesLocksOrWaits) {
             if (random() % 8 == 0) {
                 engine.setPlaying(voice, random() % 2 == 0);
             }
+        }
+        // The whole mix too: its master gain, and a fade of its own now and then.
+        engine.setMasterGain(std::uniform_real_distribution<float>(0.2f, 1.0f)(random));
+        if (random() % 16 == 0) {
+            engine.fadeMixTo(random() % 2 == 0 ? 0.0f : 1.0f, 0.05 * (random() % 10));
         }
         std::this_thread::sleep_for(4ms);
     };
@@ -280,6 +296,46 @@ TEST(AudioThreadRule, RenderingNeverAllocatesFreesLocksOrWaits) {
     EXPECT_GT(audio.renderedSeconds(), 2.0);
     EXPECT_GT(audio.loudest(), 0.1f);
     EXPECT_EQ(engine.liveVoices(), 0u) << "removals went through the audio thread";
+}
+
+// Wandering through a loop, as every voice does by default: cuts, crossfades at another pace,
+// and rewinds over them, all without a forbidden call.
+TEST(AudioThreadRule, VaryingALoopNeverAllocatesFreesLocksOrWaits) {
+    testing::TempDir dir;
+    const std::string path = dir.file("varied.flac");
+    std::mt19937 noise(5);
+    testing::writeSound(path, testing::formatFor("flac"), 48000, 48000 * 6,
+                        [&noise](std::size_t i, float& left, float& right) {
+                            std::normal_distribution<float> n(0.0f, 0.05f);
+                            // A ping now and then, which a cut must wait for.
+                            const float ping = i % 30011 < 4000 ? std::exp(-float(i % 30011) / 600.0f) : 0.0f;
+                            left = n(noise) + 0.6f * ping * std::sin(float(i) * 0.4f);
+                            right = n(noise) + 0.6f * ping * std::sin(float(i) * 0.4f);
+                        });
+    EngineConfig config;
+    config.mixer.rewindable = true;
+    AudioEngine engine(config);
+    Voice* voice = engine.addVoice(engine.load(path), 0.5f, true);
+    engine.waitForClips();
+    std::vector<float> block(2 * 512);
+    testing::resetRuleBreaks();
+    for (int n = 0; n < 48000 * 20 / 512; ++n) {
+        AudioThreadMark mark;
+        if (n % 16 == 15) {
+            for (std::size_t back = engine.rewind(5 * 512); back > 0;) {
+                const std::size_t frames = std::min<std::size_t>(back, 512);
+                engine.render(block.data(), frames);
+                back -= frames;
+            }
+        }
+        engine.render(block.data(), 512);
+    }
+    const RuleBreaks breaks = testing::ruleBreaks();
+    EXPECT_FALSE(breaks.any()) << breaks << "; the first at\n" << testing::firstBreakStack();
+    const auto* stream = dynamic_cast<const StreamedSource*>(&voice->source());
+    ASSERT_NE(stream, nullptr);
+    EXPECT_TRUE(stream->playsFromClip());
+    EXPECT_GT(stream->loop().cuts(), 5u) << "the voice varied its loop";
 }
 
 } // namespace

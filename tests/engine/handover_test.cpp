@@ -193,6 +193,7 @@ struct Residence {
     std::string extension;
     int format; // 0: the format's usual one
     int rate;
+    double residentLimitSeconds;
     bool getsAClip;
 };
 
@@ -202,7 +203,9 @@ void PrintTo(const Residence& residence, std::ostream* out) {
 
 class WhichFilesGetAClip : public ::testing::TestWithParam<Residence> {};
 
-TEST_P(WhichFilesGetAClip, PlainSamplesAtTheEngineRateStayInThePageCache) {
+// Only in memory can a voice wander through its loop, so every loop up to the limit goes
+// there, even one whose samples could stream from the page cache as they are.
+TEST_P(WhichFilesGetAClip, EveryLoopUpToTheLimitAndNoLongerOne) {
     const Residence& param = GetParam();
     TempDir dir;
     const std::string path = dir.file("loop." + param.extension);
@@ -211,7 +214,9 @@ TEST_P(WhichFilesGetAClip, PlainSamplesAtTheEngineRateStayInThePageCache) {
         format.sndfileFormat = param.format;
     }
     testing::writeSound(path, format, param.rate, 9000, testing::periodicSines(9000));
-    AudioEngine engine;
+    EngineConfig config;
+    config.residentLimitSeconds = param.residentLimitSeconds;
+    AudioEngine engine(config);
     engine.addVoice(engine.load(path), 0.5f, true);
     engine.waitForClips();
     EXPECT_EQ(engine.liveClips(), param.getsAClip ? 1u : 0u);
@@ -219,11 +224,12 @@ TEST_P(WhichFilesGetAClip, PlainSamplesAtTheEngineRateStayInThePageCache) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, WhichFilesGetAClip,
-    ::testing::Values(Residence{"wav_16_bit_at_the_engine_rate", "wav", 0, kOutputRate, false},
-                      Residence{"wav_16_bit_resampled", "wav", 0, 44100, true},
+    ::testing::Values(Residence{"wav_16_bit_at_the_engine_rate", "wav", 0, kOutputRate, 60, true},
+                      Residence{"wav_16_bit_resampled", "wav", 0, 44100, 60, true},
                       Residence{"wav_float_at_the_engine_rate", "wav",
-                                SF_FORMAT_WAV | SF_FORMAT_FLOAT, kOutputRate, true},
-                      Residence{"flac_16_bit_at_the_engine_rate", "flac", 0, kOutputRate, true}),
+                                SF_FORMAT_WAV | SF_FORMAT_FLOAT, kOutputRate, 60, true},
+                      Residence{"flac_16_bit_at_the_engine_rate", "flac", 0, kOutputRate, 60, true},
+                      Residence{"longer_than_the_limit", "flac", 0, kOutputRate, 0.1, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -4,6 +4,7 @@
 // of velkin_fakes: only targets that also link velkin_controller and velkin_store use it.
 
 #include "fake_audio.h"
+#include "fake_mix.h"
 #include "file_preferences_store.h"
 #include "ondrel_controller.h"
 
@@ -18,7 +19,9 @@ struct ControllerOnFileStore {
     FakeAudioSessionProvider sessions{steps};
     FakeAudioPlayerFactory players{steps};
     FilePreferencesStoreProvider stores;
-    OndrelController controller{Platform{sessions, stores, players}};
+    FakeMixControls mix{steps};
+    FakeClock clock;
+    OndrelController controller{Platform{sessions, stores, players, mix, clock}};
 };
 
 } // namespace velkin

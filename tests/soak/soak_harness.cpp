@@ -8,6 +8,7 @@
 // Arguments (optional): [--asset-base FOLDER-HOLDING-assets] [seed [rendered seconds]].
 
 #include "engine_audio_player.h"
+#include "engine_mix_controls.h"
 #include "file_preferences_store.h"
 #include "fixture_assets.h"
 #include "memory_watch.h"
@@ -15,6 +16,7 @@
 #include "ondrel_controller.h"
 #include "sdl_audio_session.h"
 #include "soak_board.h"
+#include "steady_clock.h"
 #include "wait_for_task.h"
 
 #include <QCoreApplication>
@@ -44,7 +46,7 @@ constexpr double longestChunkSeconds = 0.200;
 struct SoakRig {
     explicit SoakRig(const QString& assetBase)
         : assetBaseDir(assetBase), players(assetBase, EngineAudioPlayerFactory::Output::None),
-          controller(Platform{sessions, stores, players}),
+          mix(players.engine()), controller(Platform{sessions, stores, players, mix, clock}),
           renderer(players.engine(), engine::MixerConfig{}.limiterThreshold) {}
 
     MemorySample sample() {
@@ -69,6 +71,8 @@ struct SoakRig {
     SdlAudioSessionProvider sessions;
     FilePreferencesStoreProvider stores;
     EngineAudioPlayerFactory players;
+    EngineMixControls mix;
+    SteadyClock clock;
     OndrelController controller;
     OfflineRenderer renderer;
     std::size_t operations = 0;

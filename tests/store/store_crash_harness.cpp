@@ -19,6 +19,7 @@
 // index, the saved channel list text and the saved switched-off list text.
 
 #include "fake_audio.h"
+#include "fake_mix.h"
 #include "file_preferences_store.h"
 #include "ondrel_controller.h"
 #include "preferences_file.h"
@@ -120,7 +121,9 @@ struct Harness {
     FakeAudioSessionProvider sessions{steps};
     FakeAudioPlayerFactory players{steps};
     HarnessStores stores;
-    OndrelController controller{Platform{sessions, stores, players}};
+    FakeMixControls mix{steps};
+    FakeClock clock;
+    OndrelController controller{Platform{sessions, stores, players, mix, clock}};
 };
 
 [[noreturn]] void runUntilKilled(Harness& harness, std::mt19937& random) {

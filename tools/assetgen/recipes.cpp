@@ -6,30 +6,33 @@ namespace velkin::assetgen {
 
 namespace {
 
-// Lengths keep the uncompressed WAV loops near the lower bound and let the lossy ones run
-// longer, where a few extra seconds cost little and make the repeat harder to notice.
+// A voice wanders through its loop so that it never repeats, which dense textures (wind,
+// rain, steam, fire) can do in 20-30 s. Sounds of distinct events (strikes, waves, drips,
+// phrases) need more of them, so that an event is rarely heard again within two minutes;
+// their lengths are what the budgets allow: the seven sounds of a first board decode to
+// under 60 MB together, and all the files take under 80 MB.
 constexpr std::array<SoundRecipe, 21> recipes{{
     {"wind", 20.0, makeWind},
     {"wind_gust", 20.0, makeWindGust},
     {"wind_howl", 20.0, makeWindHowl},
     {"wind_draft", 20.0, makeWindDraft},
     {"wind_soft", 20.0, makeWindSoft},
-    {"ocean", 24.0, makeOcean},
-    {"ocean_calm", 20.0, makeOceanCalm},
-    {"ocean_surf", 20.0, makeOceanSurf},
-    {"ocean_shore", 20.0, makeOceanShore},
+    {"ocean", 52.0, makeOcean},
+    {"ocean_calm", 60.0, makeOceanCalm},
+    {"ocean_surf", 56.0, makeOceanSurf},
+    {"ocean_shore", 60.0, makeOceanShore},
     {"rain", 30.0, makeRain},
     {"rain_soft", 30.0, makeRainSoft},
     {"rain_medium", 30.0, makeRainMedium},
     {"rain_heavy", 30.0, makeRainHeavy},
-    {"thunder", 40.0, makeThunder},
+    {"thunder", 80.0, makeThunder},
     {"fire", 30.0, makeFire},
     {"fire_snap", 20.0, makeFireSnap},
     {"steam", 30.0, makeSteam},
     {"forest", 32.0, makeForest},
-    {"birds", 32.0, makeBirds},
-    {"birds_chirp", 30.0, makeBirdsChirp},
-    {"cave_drip", 20.0, makeCaveDrip},
+    {"birds", 56.0, makeBirds},
+    {"birds_chirp", 60.0, makeBirdsChirp},
+    {"cave_drip", 80.0, makeCaveDrip},
 }};
 
 } // namespace

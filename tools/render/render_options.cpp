@@ -17,7 +17,7 @@ and writes what it renders.
   --minutes M          length of each render (default 10)
   --seconds S          the same in seconds
   --exact              play the exact endless loop (variation off)
-  --seed N             the variation's seed
+  --seed N             the variation's seed (above 0; default: a new one every run)
   --gain G             the voice's gain (default 1)
   --handover-after S   seconds played from the file before the clip is waited for (0.5)
   --pcm16              16-bit WAV instead of 32-bit float
@@ -113,6 +113,10 @@ RenderOptions parseRenderOptions(const std::vector<std::string>& args,
             options.job.vary = false;
         } else if (arg == "--seed") {
             options.job.seed = whole(arg, value());
+            if (*options.job.seed == 0) {
+                // The engine takes 0 for a new seed every run.
+                throw std::invalid_argument("--seed wants a whole number above 0");
+            }
         } else if (arg == "--gain") {
             options.job.gain = static_cast<float>(number(arg, value()));
         } else if (arg == "--handover-after") {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <stdexcept>
 
 namespace velkin::render {
 
@@ -12,13 +11,6 @@ constexpr int kProgramRate = 48000;
 
 std::size_t framesOf(double seconds) {
     return static_cast<std::size_t>(std::llround(std::max(0.0, seconds) * kProgramRate));
-}
-
-// The one place a render's seed reaches the engine.
-void seedVariation(engine::AudioEngine&, const std::optional<std::uint64_t>& seed) {
-    if (seed) {
-        throw std::invalid_argument("this engine takes no variation seed yet");
-    }
 }
 
 } // namespace
@@ -31,10 +23,11 @@ engine::EngineConfig programConfig() {
 }
 
 std::string renderSound(const RenderJob& job, const OfflineRenderer::BlockSink& sink) {
-    const engine::EngineConfig config = programConfig();
+    engine::EngineConfig config = programConfig();
+    // Without a seed the engine takes a new one, as the program does every run.
+    config.variationSeed = job.seed.value_or(0);
     engine::AudioEngine engine(config);
     engine.setVariation(job.vary);
-    seedVariation(engine, job.seed);
 
     const std::size_t total = framesOf(job.seconds);
     std::size_t handed = 0;

@@ -18,11 +18,14 @@ REPO = pathlib.Path(__file__).resolve().parents[2]
 DEFAULT_RENDERER = REPO / "build" / "tools" / "render" / "velkin-render"
 
 
-def render(renderer, sound, seconds, vary, assets=None):
-    """The render's stereo frames, float32, rows of (left, right)."""
+def render(renderer, sound, seconds, vary, assets=None, seed=None):
+    """The render's stereo frames, float32, rows of (left, right). Without a seed the variation
+    takes a new one, as the program does every run."""
     command = [str(renderer), "--seconds", f"{seconds:g}", "--out", "-", sound]
     if not vary:
         command.insert(1, "--exact")
+    if seed:
+        command[1:1] = ["--seed", str(seed)]
     if assets:
         command[1:1] = ["--assets", str(assets)]
     done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=False)

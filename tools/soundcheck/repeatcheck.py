@@ -61,6 +61,7 @@ class Task:
     renderer: pathlib.Path
     vary: bool
     pictures: Optional[pathlib.Path]
+    seed: int
 
 
 def measure_sound(task):
@@ -80,7 +81,8 @@ def measure_sound(task):
         # Against the file as the program plays it, for as long: both sides measured alike.
         exact_statistics = statistics_of(exact_loop, family)
         del exact_loop
-        varied_frames = playback.render(task.renderer, sound, task.seconds, vary=True, assets=task.path.parent)
+        varied_frames = playback.render(task.renderer, sound, task.seconds, vary=True, assets=task.path.parent,
+                                        seed=task.seed)
         varied_loop = playback.as_loop(varied_frames, sound, skip_s=SKIP_S)
         del varied_frames
         result.varied_repetition = repetition(varied_loop)
@@ -204,8 +206,8 @@ def tasks_for(args):
             sys.exit(f"no such sound in {args.assets}: {', '.join(sorted(unknown))}")
         files = [p for p in files if p.stem in wanted]
     varied = {p.stem for p in files} if args.varied == "all" else set(DEFAULT_BOARD)
-    return [Task(p, 60.0 * args.minutes, args.renderer, not args.exact_only and p.stem in varied, args.pictures)
-            for p in files]
+    return [Task(p, 60.0 * args.minutes, args.renderer, not args.exact_only and p.stem in varied, args.pictures,
+                 args.seed) for p in files]
 
 
 def default_jobs(minutes):
@@ -246,6 +248,8 @@ def main():
                         help="which sounds get a varied render as well: all, or the default board's seven")
     parser.add_argument("--enforced-only", action="store_true",
                         help="only what enforced targets need: the varied render once its targets are enforced")
+    parser.add_argument("--seed", type=int, default=1,
+                        help="the variation's seed, so that a run can be repeated (0: a new one every run)")
     parser.add_argument("--pictures", type=pathlib.Path, help="write one PNG per sound here")
     parser.add_argument("--check", action="store_true", help="fail on any missed enforced target")
     parser.add_argument("--jobs", type=int, help="processes at once (default: as many as the free memory holds)")
@@ -258,7 +262,8 @@ def main():
     tasks = tasks_for(args)
     if args.pictures:
         args.pictures.mkdir(parents=True, exist_ok=True)
-    print(f"{args.minutes:g} minutes of each sound alone, rendered by {args.renderer}")
+    seed = f"seed {args.seed}" if args.seed else "a new seed"
+    print(f"{args.minutes:g} minutes of each sound alone, rendered by {args.renderer} (variation: {seed})")
     print_heading(not args.exact_only)
     results = []
     for result in run(tasks, args.jobs):

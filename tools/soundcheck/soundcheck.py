@@ -5,6 +5,9 @@ family tables in targets/ (--check) and draws a picture per loop (--pictures DIR
     soundcheck.py build/assets/audio                    # the table
     soundcheck.py build/assets/audio --check            # and fail on any missed target
     soundcheck.py build/assets/audio --pictures build/soundcheck
+    soundcheck.py build/assets/audio --real [--detail]  # against real recordings (realref.py)
+    soundcheck.py build/assets/audio --real --fetch-real --pictures build/soundcheck
+    soundcheck.py build/assets/audio --make-real-figures  # measure the recordings again
 """
 
 import argparse
@@ -118,13 +121,42 @@ def check(loops, wanted=None):
     return enforced_misses
 
 
+def real_table(loops, args):
+    import realreport
+
+    if args.fetch_real:
+        import realset
+
+        realset.fetch()
+    print()
+    measured = realreport.print_table(realreport.Report(), loops, family_of, detail=args.detail)
+    if args.pictures:
+        realreport.draw_pictures(measured, args.pictures / "real")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("audio_dir", type=pathlib.Path)
+    parser.add_argument("audio_dir", type=pathlib.Path, nargs="?")
     parser.add_argument("--check", action="store_true", help="fail on any missed enforced target")
     parser.add_argument("--pictures", type=pathlib.Path, help="write one PNG per loop here")
     parser.add_argument("--only", nargs="*", help="sound ids to measure")
+    parser.add_argument("--real", action="store_true",
+                        help="each loop's distance to the real recordings of its family")
+    parser.add_argument("--detail", action="store_true",
+                        help="with --real: the statistics where each loop sits furthest")
+    parser.add_argument("--fetch-real", action="store_true",
+                        help="fetch the real recordings into the cache (for --pictures)")
+    parser.add_argument("--make-real-figures", action="store_true",
+                        help="fetch the real recordings and measure them again")
     args = parser.parse_args()
+    if args.make_real_figures:
+        import realref
+
+        realref.write(realref.build(args.audio_dir))
+        print(f"wrote {realref.FIGURES}")
+        return 0
+    if args.audio_dir is None:
+        parser.error("the folder of loops is needed")
 
     started = time.process_time()
     files = in_family_order(audio_files(args.audio_dir))
@@ -139,6 +171,8 @@ def main():
         for loop in loops:
             pictures.draw(loop, args.pictures / f"{loop.name}.png")
         print(f"\npictures in {args.pictures}")
+    if args.real:
+        real_table(loops, args)
     misses = check(loops, args.only) if args.check else 0
     print(f"({time.process_time() - started:.1f} s CPU)")
     return 1 if misses else 0

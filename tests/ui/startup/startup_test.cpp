@@ -80,7 +80,7 @@ void StartupTest::failedInitEndsTheProgram() {
     const QString errors = QString::fromUtf8(process.readAllStandardError());
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QVERIFY(process.exitCode() != 0);
-    QVERIFY2(errors.contains("velkin-mixer: init failed: "), qPrintable(errors));
+    QVERIFY2(errors.contains("velkin-mixer: setting up the board failed: "), qPrintable(errors));
     QVERIFY2(errors.contains(expectedReason), qPrintable(errors));
 }
 

@@ -8,7 +8,10 @@ ENFORCED = True
 SOUNDS = ("birds", "birds_chirp")
 DETECTOR = DEFAULT_DETECTOR
 
-TARGETS = shared(SOUNDS) + [
+TARGETS = [t for t in shared(SOUNDS) if t.measure is not SELF_SIMILARITY] + [
+    # One species sings alike, which alone makes two phrases correlate up to 0.65 on this measure
+    # in a minute of song; a passage heard twice scores 1.
+    Target(SOUNDS, SELF_SIMILARITY, hi=0.75, why="no passage comes back, though events are alike"),
     Target(SOUNDS, QUIET, lo=-10, why="a real place is never silent between songs"),
     Target(SOUNDS, BELOW_250, lo=-20, why="the place's background carries low air and leaves"),
     Target(SOUNDS, TONAL_PURITY, hi=0.7, why="syllables have harmonics and modulation"),

@@ -1,0 +1,293 @@
+#include "loop_map.h"
+
+#include "clip.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+#include <utility>
+
+namespace velkin::engine {
+
+namespace {
+
+constexpr double kHopSeconds = 0.02;
+// A loop shorter than this has too little in it to wander through.
+constexpr double kShortestSeconds = 4.0;
+// How far a level must stand above the bed around it to be an event, in dB, and how long
+// that bed is: long enough that a whole roll of thunder does not become its own bed.
+constexpr float kEventDb = 9.0f;
+constexpr double kBedSeconds = 6.0;
+constexpr double kBedPercentile = 0.2;
+// A cut never lands this close to where it leaves: it would replay what was just heard.
+constexpr double kNearestTargetSeconds = 1.0;
+// Dense textures take a longer crossfade; where events leave only short gaps, a short one
+// fits between them.
+constexpr double kDenseFadeSeconds = 0.12;
+constexpr double kEventfulFadeSeconds = 0.05;
+constexpr double kEventfulShare = 0.1;
+
+enum Feature : std::size_t { Low, LowMid, HighMid, High, Slope, Balance, kFeatures };
+using Features = std::array<float, kFeatures>;
+
+// A second-order Butterworth section (the cookbook's), run over a loop.
+struct Biquad {
+    double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
+    double z1 = 0, z2 = 0;
+
+    static Biquad lowPass(double hz, int rate) { return make(hz, rate, false); }
+    static Biquad highPass(double hz, int rate) { return make(hz, rate, true); }
+
+    double run(double x) {
+        const double y = b0 * x + z1;
+        z1 = b1 * x - a1 * y + z2;
+        z2 = b2 * x - a2 * y;
+        return y;
+    }
+
+  private:
+    static Biquad make(double hz, int rate, bool high) {
+        const double w = 2.0 * std::numbers::pi * hz / rate;
+        const double alpha = std::sin(w) / std::numbers::sqrt2;
+        const double c = std::cos(w);
+        const double a0 = 1.0 + alpha;
+        Biquad q;
+        q.b1 = (high ? -(1.0 + c) : (1.0 - c)) / a0;
+        q.b0 = q.b2 = (high ? (1.0 + c) : (1.0 - c)) / 2.0 / a0;
+        q.a1 = -2.0 * c / a0;
+        q.a2 = (1.0 - alpha) / a0;
+        return q;
+    }
+};
+
+// One band of the loop as a chain of sections.
+struct Band {
+    std::vector<Biquad> chain;
+    double run(double x) {
+        for (auto& section : chain) {
+            x = section.run(x);
+        }
+        return x;
+    }
+};
+
+float mid(const Clip& clip, std::size_t frame) {
+    if (clip.channels == 1) {
+        return fromSample16(clip.samples[frame]);
+    }
+    return 0.5f * (fromSample16(clip.samples[2 * frame]) + fromSample16(clip.samples[2 * frame + 1]));
+}
+
+float side(const Clip& clip, std::size_t frame, int channel) {
+    return fromSample16(clip.samples[frame * clip.channels + std::min(channel, clip.channels - 1)]);
+}
+
+// Mean power per hop of each band of the mid signal, and of each side.
+struct HopPowers {
+    std::array<std::vector<double>, 4> bands;
+    std::vector<double> broad, left, right;
+};
+
+HopPowers measure(const Clip& clip, int rate, std::size_t hopFrames, std::size_t hops) {
+    std::array<Band, 4> bands{{
+        {{Biquad::lowPass(250, rate)}},
+        {{Biquad::highPass(250, rate), Biquad::lowPass(1000, rate)}},
+        {{Biquad::highPass(1000, rate), Biquad::lowPass(4000, rate)}},
+        {{Biquad::highPass(4000, rate)}},
+    }};
+    // The filters hear the end of the loop before its start, as a listener does.
+    const std::size_t warm = std::min(clip.frames, static_cast<std::size_t>(rate));
+    for (std::size_t f = clip.frames - warm; f < clip.frames; ++f) {
+        for (auto& band : bands) {
+            band.run(mid(clip, f));
+        }
+    }
+    HopPowers p;
+    for (auto& band : p.bands) {
+        band.assign(hops, 0.0);
+    }
+    p.broad.assign(hops, 0.0);
+    p.left.assign(hops, 0.0);
+    p.right.assign(hops, 0.0);
+    for (std::size_t h = 0; h < hops; ++h) {
+        for (std::size_t f = h * hopFrames; f < (h + 1) * hopFrames; ++f) {
+            const double m = mid(clip, f);
+            for (std::size_t b = 0; b < bands.size(); ++b) {
+                const double y = bands[b].run(m);
+                p.bands[b][h] += y * y;
+            }
+            p.broad[h] += m * m;
+            p.left[h] += static_cast<double>(side(clip, f, 0)) * side(clip, f, 0);
+            p.right[h] += static_cast<double>(side(clip, f, 1)) * side(clip, f, 1);
+        }
+    }
+    return p;
+}
+
+// Mean over `width` hops centred on each, around the loop.
+std::vector<double> smoothed(const std::vector<double>& x, std::size_t width) {
+    const std::size_t n = x.size();
+    std::vector<double> out(n);
+    const auto half = static_cast<std::ptrdiff_t>(width / 2);
+    double sum = 0.0;
+    for (std::ptrdiff_t k = -half; k < static_cast<std::ptrdiff_t>(width) - half; ++k) {
+        sum += x[static_cast<std::size_t>((k % static_cast<std::ptrdiff_t>(n) + n)) % n];
+    }
+    for (std::size_t h = 0; h < n; ++h) {
+        out[h] = sum / static_cast<double>(width);
+        sum += x[(h + width - half) % n] - x[(h + n - half) % n];
+    }
+    return out;
+}
+
+std::vector<float> decibels(const std::vector<double>& power, std::size_t smoothing) {
+    const auto s = smoothed(power, smoothing);
+    std::vector<float> out(s.size());
+    std::transform(s.begin(), s.end(), out.begin(),
+                   [](double v) { return static_cast<float>(10.0 * std::log10(v + 1e-12)); });
+    return out;
+}
+
+// The level of the bed under each hop: a low percentile of the levels around it.
+std::vector<float> bedUnder(const std::vector<float>& level, std::size_t width) {
+    const std::size_t n = level.size();
+    width = std::min(width, n);
+    std::vector<double> bed(n);
+    std::vector<float> window(width);
+    for (std::size_t h = 0; h < n; ++h) {
+        for (std::size_t k = 0; k < width; ++k) {
+            window[k] = level[(h + n + k - width / 2) % n];
+        }
+        const auto rank = static_cast<std::ptrdiff_t>(kBedPercentile * static_cast<double>(width - 1));
+        std::nth_element(window.begin(), window.begin() + rank, window.end());
+        bed[h] = window[static_cast<std::size_t>(rank)];
+    }
+    const auto smooth = smoothed(bed, 25);
+    return {smooth.begin(), smooth.end()};
+}
+
+std::vector<bool> findEvents(const HopPowers& p, std::size_t bedHops) {
+    const std::size_t n = p.broad.size();
+    std::vector<bool> event(n, false);
+    for (const auto* power : {&p.broad, &p.bands[2], &p.bands[3]}) {
+        const auto level = decibels(*power, 3);
+        const auto bed = bedUnder(level, bedHops);
+        for (std::size_t h = 0; h < n; ++h) {
+            event[h] = event[h] || level[h] - bed[h] > kEventDb;
+        }
+    }
+    // A hop either side as well: the event's onset and its last sound.
+    std::vector<bool> padded(n, false);
+    for (std::size_t h = 0; h < n; ++h) {
+        padded[h] = event[(h + n - 1) % n] || event[h] || event[(h + 1) % n];
+    }
+    return padded;
+}
+
+std::vector<Features> describe(const HopPowers& p) {
+    const std::size_t n = p.broad.size();
+    std::array<std::vector<float>, 4> bands;
+    for (std::size_t b = 0; b < 4; ++b) {
+        bands[b] = decibels(p.bands[b], 5);
+    }
+    const auto slow = decibels(p.broad, 25);
+    const auto left = decibels(p.left, 3);
+    const auto right = decibels(p.right, 3);
+    std::vector<Features> out(n);
+    for (std::size_t h = 0; h < n; ++h) {
+        out[h] = {bands[0][h], bands[1][h], bands[2][h], bands[3][h],
+                  slow[(h + 12) % n] - slow[(h + n - 12) % n], left[h] - right[h]};
+    }
+    return out;
+}
+
+float distance(const Features& a, const Features& b) {
+    float sum = 0.0f;
+    for (std::size_t i = 0; i < kFeatures; ++i) {
+        sum += std::abs(a[i] - b[i]);
+    }
+    return sum;
+}
+
+std::size_t circularGap(std::size_t a, std::size_t b, std::size_t n) {
+    const std::size_t d = a > b ? a - b : b - a;
+    return std::min(d, n - d);
+}
+
+} // namespace
+
+LoopMap::LoopMap(const Clip& clip, int sampleRate) {
+    const auto hopFrames = static_cast<std::size_t>(std::lround(kHopSeconds * sampleRate));
+    if (clip.frames < kShortestSeconds * sampleRate || hopFrames == 0) {
+        return;
+    }
+    const std::size_t n = clip.frames / hopFrames;
+    const auto powers = measure(clip, sampleRate, hopFrames, n);
+    const auto events = findEvents(powers, static_cast<std::size_t>(kBedSeconds / kHopSeconds) | 1);
+    const auto eventful = static_cast<double>(std::count(events.begin(), events.end(), true));
+    const double fadeSeconds =
+        eventful < kEventfulShare * static_cast<double>(n) ? kDenseFadeSeconds : kEventfulFadeSeconds;
+    const auto fadeFrames = static_cast<std::size_t>(std::lround(fadeSeconds * sampleRate));
+    fadeIn_.resize(fadeFrames);
+    for (std::size_t k = 0; k < fadeFrames; ++k) {
+        fadeIn_[k] = static_cast<float>(std::sin(0.5 * std::numbers::pi * (static_cast<double>(k) + 0.5) /
+                                                 static_cast<double>(fadeFrames)));
+    }
+    const std::size_t fadeHops = (fadeFrames + hopFrames - 1) / hopFrames;
+
+    flags_.assign(n, 0);
+    for (std::size_t h = 0; h < n; ++h) {
+        bool clear = true;
+        for (std::size_t k = 0; k <= fadeHops && clear; ++k) {
+            clear = !events[(h + k) % n];
+        }
+        flags_[h] = static_cast<std::uint8_t>((clear ? kCuttable : 0) | (events[h] ? kEvent : 0));
+    }
+
+    linkAlikeHops(describe(powers));
+    hopFrames_ = hopFrames;
+    hops_ = n;
+}
+
+void LoopMap::linkAlikeHops(const std::vector<Features>& features) {
+    const std::size_t n = features.size();
+    const auto nearest = static_cast<std::size_t>(kNearestTargetSeconds / kHopSeconds);
+    // Each cuttable hop's own nearest, then every link made both ways.
+    std::vector<std::vector<std::pair<float, std::uint32_t>>> links(n);
+    std::vector<std::pair<float, std::uint32_t>> ranked;
+    ranked.reserve(n);
+    for (std::size_t h = 0; h < n; ++h) {
+        if (!cuttable(h)) {
+            continue;
+        }
+        ranked.clear();
+        for (std::size_t q = 0; q < n; ++q) {
+            if (cuttable(q) && circularGap(h, q, n) >= nearest) {
+                ranked.emplace_back(distance(features[h], features[q]), static_cast<std::uint32_t>(q));
+            }
+        }
+        const std::size_t keep = std::min(kNearest, ranked.size());
+        std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(keep), ranked.end());
+        for (std::size_t k = 0; k < keep; ++k) {
+            const auto [d, q] = ranked[k];
+            links[h].emplace_back(d, q);
+            links[q].emplace_back(d, static_cast<std::uint32_t>(h));
+        }
+    }
+    firstTarget_.assign(n + 1, 0);
+    for (std::size_t h = 0; h < n; ++h) {
+        auto& own = links[h];
+        std::sort(own.begin(), own.end());
+        own.erase(std::unique(own.begin(), own.end()), own.end());
+        firstTarget_[h + 1] = firstTarget_[h] + static_cast<std::uint32_t>(own.size());
+    }
+    targets_.reserve(firstTarget_[n]);
+    for (const auto& own : links) {
+        for (const auto& link : own) {
+            targets_.push_back(link.second);
+        }
+    }
+}
+
+} // namespace velkin::engine
