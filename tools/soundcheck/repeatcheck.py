@@ -176,9 +176,10 @@ def check(results):
                     print(f"{'':20s}{detail}")
             enforced += len(misses)
         elif misses:
-            values = [v for _, v in misses]
             print(f"not yet {target.measure.name} wants {target.bound()} ({target.why}): {len(misses)} of "
-                  f"{len(target.sounds)} sounds miss, {min(values):.4g} to {max(values):.4g}")
+                  f"{len(target.sounds)} sounds miss")
+            for sound, value in misses:
+                print(f"{'':8s}{sound:12s} {value:.4g}  {'; '.join(details(by_name[sound], target))}".rstrip())
             shown += len(misses)
     state = "enforced" if goals.VARIATION_ENFORCED else "not yet enforced (targets/playback.py)"
     print(f"{enforced} enforced target(s) missed; {shown} missed that are not yet enforced "
@@ -191,6 +192,8 @@ def details(result, target):
         return [c.describe() for c in result.texture.changed]
     if target.measure is goals.STEP and result.splices:
         return [f"at {result.splices.where_s:.2f} s of the render"]
+    if target.measure is goals.CLICK and result.splices:
+        return [f"at {result.splices.click_at_s:.3f} s of the render"]
     return []
 
 

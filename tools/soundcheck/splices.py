@@ -27,6 +27,7 @@ OWN_PHASES = 4  # the file's frames are taken at this many starts within a hop
 RARE = 99.9  # a percentile of the file's steps to show the render's largest against
 
 PREDICTOR_ORDER = 32
+CLICK_TOP_HZ = 16000.0
 CLICK_BLOCK_S = 0.001
 CLICK_CONTEXT_S = 0.05
 
@@ -49,6 +50,7 @@ class SpliceJudgement:
     colour_over_rare: float
     sample_step_db: float  # largest sample-to-sample step re the file's largest
     click_db: float  # sharpest unannounced burst re the file's sharpest
+    click_at_s: float  # where the render's sharpest click re the file's is
     where_s: float  # where the render's largest step re the file's is
 
     @property
@@ -87,6 +89,7 @@ def judge_splices(render, own, skip_s=1.0):
         colour_over_rare=float(steps.colour_db.max() / rare_colour),
         sample_step_db=clicks[0],
         click_db=clicks[1],
+        click_at_s=skip_s + clicks[2],
         # Step k compares the frame starting at hop k with the one starting where it ends.
         where_s=float(skip_s + np.argmax(relative) * STEP_HOP_S + STEP_FRAME_S),
     )
@@ -141,20 +144,40 @@ def band_powers(x, rate, size, hop, wrap):
 
 def click_measures(left, right, own):
     """The render's largest sample-to-sample step and its sharpest unannounced burst, each in
-    dB over the file's own."""
-    own_step = max(largest_step(own.left, True), largest_step(own.right, True))
-    step = max(largest_step(left, False), largest_step(right, False))
-    predictor = whitener(own.mono)
-    own_burst = max(sharpest_burst(own.left, predictor, own.rate, True),
-                    sharpest_burst(own.right, predictor, own.rate, True))
-    burst = max(sharpest_burst(left, predictor, own.rate, False),
-                sharpest_burst(right, predictor, own.rate, False))
-    return float(db(step**2) - db(own_step**2)), float(burst - own_burst)
+    dB over the file's own, and where in the render (s) the one further over it is. Both are
+    taken below 16 kHz: a click is heard there, and above it a lossy file holds nothing, so
+    that the least inaudible content there (an event played a little faster lifts the file's
+    top into it) would stand out of the whitened file by tens of dB."""
+    rate = own.rate
+    own_left, own_right = audible(own.left, rate, True), audible(own.right, rate, True)
+    left, right = audible(left, rate, False), audible(right, rate, False)
+    own_step = max(largest_step(own_left, True)[0], largest_step(own_right, True)[0])
+    step, step_at = max(largest_step(left, False), largest_step(right, False))
+    predictor = whitener(0.5 * (own_left + own_right))
+    own_burst = max(sharpest_burst(own_left, predictor, rate, True)[0],
+                    sharpest_burst(own_right, predictor, rate, True)[0])
+    burst, burst_at = max(sharpest_burst(left, predictor, rate, False),
+                          sharpest_burst(right, predictor, rate, False))
+    step_db, burst_db = float(db(step**2) - db(own_step**2)), float(burst - own_burst)
+    return step_db, burst_db, (step_at if step_db >= burst_db else burst_at) / rate
+
+
+def audible(x, rate, wrap):
+    """The signal below CLICK_TOP_HZ, zero-phase; a loop filtered as a loop."""
+    if CLICK_TOP_HZ >= 0.45 * rate:
+        return x
+    sos = signal.butter(8, CLICK_TOP_HZ, "lowpass", fs=rate, output="sos")
+    if not wrap:
+        return signal.sosfiltfilt(sos, x)
+    pad = min(len(x), int(rate * 0.1))
+    return signal.sosfiltfilt(sos, np.concatenate((x[-pad:], x, x[:pad])))[pad:-pad]
 
 
 def largest_step(x, wrap):
+    """The largest change from one sample to the next, and the sample it comes into."""
     steps = np.abs(np.diff(np.concatenate((x, x[:1])) if wrap else x))
-    return float(steps.max())
+    at = int(np.argmax(steps))
+    return float(steps[at]), at + 1
 
 
 def whitener(x):
@@ -171,7 +194,7 @@ def whitener(x):
 
 def sharpest_burst(x, predictor, rate, wrap):
     """The loudest 1 ms of the prediction residual over the residual's usual level in the 50 ms
-    around it, dB."""
+    around it, dB, and the sample it starts at."""
     if wrap:
         pad = len(predictor)
         residual = signal.lfilter(predictor, [1.0], np.concatenate((x[-pad:], x)))[pad:]
@@ -183,4 +206,6 @@ def sharpest_burst(x, predictor, rate, wrap):
     context = int(round(CLICK_CONTEXT_S / CLICK_BLOCK_S)) | 1
     # The median, so that a burst does not raise its own yardstick.
     around = ndimage.median_filter(energy, context, mode="wrap" if wrap else "nearest")
-    return float(np.max(db(energy) - db(around)))
+    over = db(energy) - db(around)
+    at = int(np.argmax(over))
+    return float(over[at]), at * block + (0 if wrap else len(predictor))

@@ -22,13 +22,17 @@ HORIZON_S = 30.0  # shorter than the real two minutes, so the renders can be sho
 RENDER_S = 80.0
 
 
-def noise(seconds, seed, tilt_db_per_octave=0.0):
-    """Gaussian noise with a spectral tilt (0 = white, -6 = brown-ish), unit variance."""
-    n = int(round(seconds * RATE))
+def noise(seconds, seed, tilt_db_per_octave=0.0, rate=RATE, top_hz=None):
+    """Gaussian noise with a spectral tilt (0 = white, -6 = brown-ish), nothing above `top_hz`
+    when given, unit variance."""
+    n = int(round(seconds * rate))
     rng = np.random.default_rng(seed)
     spectrum = rng.normal(size=n // 2 + 1) + 1j * rng.normal(size=n // 2 + 1)
-    hz = np.maximum(np.arange(n // 2 + 1) * RATE / n, 20.0)
-    x = np.fft.irfft(spectrum * (hz / 1000.0) ** (tilt_db_per_octave / 20.0 / np.log10(2.0)), n=n)
+    hz = np.maximum(np.arange(n // 2 + 1) * rate / n, 20.0)
+    gain = (hz / 1000.0) ** (tilt_db_per_octave / 20.0 / np.log10(2.0))
+    if top_hz:
+        gain[hz > top_hz] = 0.0
+    x = np.fft.irfft(spectrum * gain, n=n)
     return x / np.std(x)
 
 
@@ -36,11 +40,11 @@ def stereo(x):
     return np.stack([x, x], axis=1)
 
 
-def as_loop(frames):
+def as_loop(frames, rate=RATE):
     frames = np.asarray(frames)
     if frames.ndim == 1:
         frames = stereo(frames)
-    return Loop(frames[:, 0], frames[:, 1], RATE, dtype=np.float32)  # as the renders are measured
+    return Loop(frames[:, 0], frames[:, 1], rate, dtype=np.float32)  # as the renders are measured
 
 
 def looped(material, seconds):
@@ -48,9 +52,9 @@ def looped(material, seconds):
     return np.resize(material, (n,) + material.shape[1:])
 
 
-def crossfade(a, b, seconds):
+def crossfade(a, b, seconds, rate=RATE):
     """a, then b, overlapping by `seconds` with equal power (none: a hard cut)."""
-    fade = int(round(seconds * RATE))
+    fade = int(round(seconds * rate))
     if fade == 0:
         return np.concatenate((a, b))
     t = np.linspace(0.0, np.pi / 2, fade)
@@ -59,16 +63,16 @@ def crossfade(a, b, seconds):
     return np.concatenate((a[:-fade], middle, b[fade:]))
 
 
-def spliced(material, seconds, seed, fade_s=0.5):
+def spliced(material, seconds, seed, fade_s=0.5, rate=RATE):
     """One read head jumping at random through the material: stretches of 3-8 s from random
     places, each crossfaded into the next."""
     rng = np.random.default_rng(seed)
     out = None
-    while out is None or len(out) < seconds * RATE:
+    while out is None or len(out) < seconds * rate:
         start = rng.integers(len(material))
-        piece = np.take(material, start + np.arange(int(rng.uniform(3.0, 8.0) * RATE)), axis=0, mode="wrap")
-        out = piece if out is None else crossfade(out, piece, fade_s)
-    return out[: int(round(seconds * RATE))]
+        piece = np.take(material, start + np.arange(int(rng.uniform(3.0, 8.0) * rate)), axis=0, mode="wrap")
+        out = piece if out is None else crossfade(out, piece, fade_s, rate)
+    return out[: int(round(seconds * rate))]
 
 
 def clicks(seconds, per_second, seed):
@@ -131,8 +135,8 @@ PASSAGE_AGAIN = repeating(lambda: once_more(RENDER_S, 10.0, 8.0, 40.0))
 PASSAGE_SHARE = (8.0 - 2.0) / (RENDER_S - 2.0 - HORIZON_S)
 
 
-def splicing(make_render, own):
-    return once(lambda: judge_splices(as_loop(make_render()), as_loop(own), skip_s=0.0))
+def splicing(make_render, own, rate=RATE):
+    return once(lambda: judge_splices(as_loop(make_render(), rate), as_loop(own, rate), skip_s=0.0))
 
 
 TWO_COLOURS = two_colours()
@@ -142,6 +146,14 @@ PLAYED_THROUGH = splicing(lambda: looped(TWO_COLOURS, 70.0), TWO_COLOURS)
 BROWN = noise(30.0, 41, -6.0)
 BROWN_CUTS = splicing(lambda: spliced(BROWN, 40.0, 42, 0.0), BROWN)
 BROWN_CROSSFADES = splicing(lambda: spliced(BROWN, 40.0, 42), BROWN)
+# At the program's rate, dark noise with nothing above 18 kHz, as in a lossy file; a render
+# of it with a faint hiss above 20 kHz, as an event played a little faster leaves there.
+LOSSY = noise(20.0, 43, -6.0, rate=48000, top_hz=18000.0)
+LOSSY_CUTS = splicing(lambda: spliced(LOSSY, 30.0, 44, 0.0, rate=48000), LOSSY, rate=48000)
+HISS = signal.sosfilt(signal.butter(8, 20000.0, "highpass", fs=48000, output="sos"), noise(30.0, 45, rate=48000))
+# The hiss comes and goes, a tenth of a second every second, as the events that leave it do.
+ULTRASONIC = splicing(lambda: spliced(LOSSY, 30.0, 44, rate=48000)
+                      + 0.01 * HISS * (np.arange(len(HISS)) % 48000 < 4800), LOSSY, rate=48000)
 
 TEXTURE_S = 90.0
 CLICK_MATERIAL = clicks(30.0, 6.0, 51)
@@ -184,6 +196,8 @@ CASES = [
     ("hard cuts within dark noise of one colour click", BROWN_CUTS, lambda j: j.click, 10.0, 1e9),
     ("though its level and colour do not step", BROWN_CUTS, lambda j: j.step, 0.0, 1.1),
     ("the same joined with crossfades does not", BROWN_CROSSFADES, lambda j: float(j.found), 0.0, 0.0),
+    ("at 48 kHz hard cuts click too", LOSSY_CUTS, lambda j: j.click, 10.0, 1e9),
+    ("but hiss above 20 kHz, which the file lacks, is no click", ULTRASONIC, lambda j: j.click, -1e9, 3.0),
     ("the loop played through keeps its file's texture", CLICKS_AS_FILE, lambda t: float(t.unchanged), 1.0, 1.0),
     ("one head jumping through it keeps it too", ONE_HEAD_CLICKS, lambda t: float(t.unchanged), 1.0, 1.0),
     ("two heads mixed hold twice the events", TWO_HEAD_CLICKS, changed("events/min"), 1.0, 1.0),

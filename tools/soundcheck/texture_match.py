@@ -96,6 +96,9 @@ class Comparison:
         return self.change / self.tolerance
 
     def describe(self):
+        if math.isnan(self.own) or math.isnan(self.render):
+            # An event statistic where one side has too few events to have it.
+            return f"{self.name} {self.own:.3g} -> {self.render:.3g} (one side has none)"
         change = f"{100 * self.difference:+.0f} %" if self.relative else f"{self.difference:+.3g}"
         bound = f"{100 * self.tolerance:.0f} %" if self.relative else f"{self.tolerance:g}"
         bound += ", a rise only" if self.rise_only else ""
