@@ -69,18 +69,22 @@ class ExactPlayback:
     at_program_rate: bool  # whether the file is at the program's rate (played as decoded)
 
     def one_pass(self, frames):
-        """The second pass of the loop, as the program plays it: a Loop at the program's rate
-        whose wrap is the seam as heard."""
-        start = self.pass_frames
-        return Loop(frames[start:2 * start, 0], frames[start:2 * start, 1], PROGRAM_RATE, name="one pass")
+        """One pass of the loop as the program plays it, from after the fade-in: a Loop at the
+        program's rate whose wrap is the seam as heard (where the pass starts does not matter
+        to a loop)."""
+        start = int(round(FADE_IN_S * PROGRAM_RATE))
+        end = start + self.pass_frames
+        return Loop(frames[start:end, 0], frames[start:end, 1], PROGRAM_RATE, name="one pass")
 
 
 def compare_exact(frames, own):
     """The exact-loop render (it starts at the loop's start) against the file (a Loop)."""
     length = own.frames * PROGRAM_RATE / own.rate
-    if len(frames) < 2 * length + 1:
-        raise ValueError(f"the render must hold two passes of the loop ({2 * length / PROGRAM_RATE:.1f} s)")
     skip = int(round(FADE_IN_S * PROGRAM_RATE))
+    # A pass after the fade-in, and a second of the next to compare with the first.
+    if len(frames) < skip + length + PROGRAM_RATE:
+        raise ValueError(f"the render must hold a pass of the loop and a second more "
+                         f"({(skip + length) / PROGRAM_RATE + 1:.1f} s)")
     # A resampled loop's length is rounded to whole frames; the pass repeats at that length.
     candidates = sorted({int(np.floor(length)), int(np.ceil(length))})
     changes = {p: float(np.abs(frames[skip + p:] - frames[skip:-p]).max()) for p in candidates}
