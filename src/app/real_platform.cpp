@@ -21,7 +21,7 @@ Platform RealPlatform::platform() {
     return Platform{*sessions_, *stores_, *players_, *mix_, clock_};
 }
 
-PreferencesStore* RealPlatform::preferencesStore() const {
+FilePreferencesStore* RealPlatform::preferencesStore() const {
     return stores_->store();
 }
 

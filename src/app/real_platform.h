@@ -20,7 +20,7 @@ class RealPlatform {
 
     Platform platform();
     // The preferences store, once the controller's init has obtained it; nothing before.
-    PreferencesStore* preferencesStore() const;
+    FilePreferencesStore* preferencesStore() const;
 
   private:
     std::unique_ptr<AudioSessionProvider> sessions_;

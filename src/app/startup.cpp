@@ -10,6 +10,7 @@
 #include "real_platform.h"
 #include "scene_graph_choice.h"
 #include "shell_window.h"
+#include "single_instance.h"
 #include "sleep_timer.h"
 #include "theme.h"
 #include "wait_for_task.h"
@@ -28,6 +29,7 @@
 #include <QUrl>
 #include <exception>
 #include <iostream>
+#include <optional>
 
 namespace velkin {
 
@@ -77,10 +79,39 @@ MprisService::WindowActions desktopActions(QQuickWindow* window, ProgramEnd& end
             [&end] { end.begin(QStringLiteral("the desktop asked the program to quit")); }};
 }
 
+// Nothing when another start is the program: this one is then to end.
+std::optional<SingleInstance::Claim> claimTheProgram() {
+    try {
+        return SingleInstance::claim();
+    } catch (...) {
+        reportUnhandledFailure("starting", std::current_exception());
+        return std::nullopt;
+    }
+}
+
+// The end writes what could not be written before, and from its first moment later starts
+// wait for it to finish.
+void prepareTheEnd(ProgramEnd& end, FilePreferencesStore& store, SingleInstance& instance) {
+    end.setLastSave([&store] { return store.saveEverything(); });
+    QObject::connect(&end, &ProgramEnd::ending, &store, [&store, &instance] {
+        instance.ending();
+        store.hurry();
+    });
+}
+
 } // namespace
 
 int runProgram(int argc, char* argv[]) {
     QGuiApplication app(argc, argv);
+    // Before anything is loaded or heard: a second start only shows the first one's window.
+    const std::optional<SingleInstance::Claim> claim = claimTheProgram();
+    if (!claim) {
+        return 1;
+    }
+    if (claim->handedOver) {
+        return 0;
+    }
+    SingleInstance& instance = *claim->instance;
     describeApplication();
     // Qt's software painter lends pictures to be scaled and blended to the global pool's
     // threads; after a repaint they would otherwise idle for Qt's default 30 s.
@@ -103,6 +134,7 @@ int runProgram(int argc, char* argv[]) {
     // From here on, closing the window and the termination signals end the program cleanly.
     // (Until then a signal ends it at once, which loses nothing: nothing has changed yet.)
     ProgramEnd end;
+    prepareTheEnd(end, *platform.preferencesStore(), instance);
 
     WindowSizeMemory windowSize(*platform.preferencesStore());
 
@@ -125,6 +157,8 @@ int runProgram(int argc, char* argv[]) {
                      [&end] { end.begin(QStringLiteral("the sleep timer ended")); });
     // Its look at a close comes before the one that may hide the window.
     windowSize.follow(window);
+    QObject::connect(&instance, &SingleInstance::activationRequested, window,
+                     [window] { bringWindowBack(*window); });
     return app.exec();
 }
 

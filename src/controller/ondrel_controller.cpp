@@ -4,9 +4,11 @@
 #include "failure.h"
 #include "saved_settings.h"
 #include "sleep_timer.h"
+#include "store_trouble_text.h"
 #include "stored_value.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QSet>
 #include <QUuid>
 #include <algorithm>
@@ -127,8 +129,18 @@ QCoro::Task<> OndrelController::init() {
     emit changed();
 }
 
+QString OndrelController::saveProblem() const {
+    return _store ? storeTroubleText(_store->trouble()) : QString();
+}
+
 QCoro::Task<> OndrelController::_restoreSettings() {
     PreferencesStore* store = co_await _platform.stores.obtainStore();
+    _store = store;
+    store->watchTrouble([self = QPointer(this)] {
+        if (self) {
+            emit self->saveProblemChanged();
+        }
+    });
     const auto themeIndex =
         readOrReport(themeIndexKey, [&] { return store->readInt(themeIndexKey); });
     _themeIndex = themeIndex.value_or(0);

@@ -30,6 +30,7 @@ class OndrelController : public QObject {
     Q_PROPERTY(double masterVolume READ masterVolume NOTIFY listeningChanged)
     Q_PROPERTY(bool keepsPlaying READ keepsPlaying NOTIFY listeningChanged)
     Q_PROPERTY(bool variesSounds READ variesSounds NOTIFY listeningChanged)
+    Q_PROPERTY(QString saveProblem READ saveProblem NOTIFY saveProblemChanged)
 
   public:
     explicit OndrelController(Platform platform, QObject* parent = nullptr);
@@ -46,6 +47,10 @@ class OndrelController : public QObject {
     // The channels that sound whenever the board is not paused: above the audible threshold
     // and with a player, in board order.
     std::vector<std::shared_ptr<Channel>> audibleChannels() const;
+    // Why changes may not be kept, as the window shows it ("Changes can't be saved: the disk
+    // is full"); empty while every change is saved or on its way. Not a failure of any one
+    // operation: it lasts until a save succeeds.
+    QString saveProblem() const;
 
     QCoro::Task<> init();
     // Requests every player's disposal without waiting, and drops all listeners.
@@ -116,6 +121,7 @@ class OndrelController : public QObject {
     // The master volume, keep-playing or variation changed.
     void listeningChanged();
     void mixesChanged();
+    void saveProblemChanged();
 
   private:
     using PlayerPtr = std::shared_ptr<AudioPlayer>;
@@ -148,6 +154,8 @@ class OndrelController : public QObject {
     std::vector<SavedMix>::iterator _mixPosition(const QString& name);
 
     Platform _platform;
+    // Once init has obtained it.
+    PreferencesStore* _store = nullptr;
     Players _players;
     Channels _channels;
     qint64 _themeIndex = 0;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <utility>
 
@@ -61,67 +62,77 @@ struct Biquad {
     }
 };
 
-// One band of the loop as a chain of sections.
-struct Band {
-    std::vector<Biquad> chain;
-    double run(double x) {
-        for (auto& section : chain) {
-            x = section.run(x);
-        }
-        return x;
-    }
+// The loop's mid signal, and the power of each side per hop.
+struct Sides {
+    std::vector<float> mid;
+    std::vector<double> left, right;
 };
 
-float mid(const Clip& clip, std::size_t frame) {
-    if (clip.channels == 1) {
-        return fromSample16(clip.samples[frame]);
+Sides split(const Clip& clip, std::size_t hopFrames, std::size_t hops) {
+    Sides s;
+    s.mid.resize(clip.frames);
+    s.left.assign(hops, 0.0);
+    s.right.assign(hops, 0.0);
+    const std::int16_t* in = clip.samples.data();
+    const std::size_t width = clip.channels == 1 ? 1 : 2;
+    for (std::size_t f = 0; f < clip.frames; ++f) {
+        const float l = fromSample16(in[width * f]);
+        const float r = fromSample16(in[width * f + width - 1]);
+        s.mid[f] = 0.5f * (l + r);
+        if (f < hops * hopFrames) {
+            s.left[f / hopFrames] += static_cast<double>(l) * l;
+            s.right[f / hopFrames] += static_cast<double>(r) * r;
+        }
     }
-    return 0.5f * (fromSample16(clip.samples[2 * frame]) + fromSample16(clip.samples[2 * frame + 1]));
+    return s;
 }
 
-float side(const Clip& clip, std::size_t frame, int channel) {
-    return fromSample16(clip.samples[frame * clip.channels + std::min(channel, clip.channels - 1)]);
+// Power per hop of `x` through `chain`, which first hears the end of the loop, as a listener
+// of the loop does before its start.
+std::vector<double> bandPower(const std::vector<float>& x, std::vector<Biquad> chain, int rate,
+                              std::size_t hopFrames, std::size_t hops) {
+    const auto run = [&chain](double v) {
+        for (auto& section : chain) {
+            v = section.run(v);
+        }
+        return v;
+    };
+    const std::size_t warm = std::min(x.size(), static_cast<std::size_t>(rate));
+    for (std::size_t f = x.size() - warm; f < x.size(); ++f) {
+        run(x[f]);
+    }
+    std::vector<double> power(hops, 0.0);
+    const float* in = x.data();
+    for (std::size_t h = 0; h < hops; ++h) {
+        double sum = 0.0;
+        for (std::size_t f = h * hopFrames; f < (h + 1) * hopFrames; ++f) {
+            const double y = run(in[f]);
+            sum += y * y;
+        }
+        power[h] = sum;
+    }
+    return power;
 }
 
-// Mean power per hop of each band of the mid signal, and of each side.
+// Power per hop of each band of the mid signal, of all of it, and of each side.
 struct HopPowers {
     std::array<std::vector<double>, 4> bands;
     std::vector<double> broad, left, right;
 };
 
 HopPowers measure(const Clip& clip, int rate, std::size_t hopFrames, std::size_t hops) {
-    std::array<Band, 4> bands{{
-        {{Biquad::lowPass(250, rate)}},
-        {{Biquad::highPass(250, rate), Biquad::lowPass(1000, rate)}},
-        {{Biquad::highPass(1000, rate), Biquad::lowPass(4000, rate)}},
-        {{Biquad::highPass(4000, rate)}},
-    }};
-    // The filters hear the end of the loop before its start, as a listener does.
-    const std::size_t warm = std::min(clip.frames, static_cast<std::size_t>(rate));
-    for (std::size_t f = clip.frames - warm; f < clip.frames; ++f) {
-        for (auto& band : bands) {
-            band.run(mid(clip, f));
-        }
-    }
+    Sides sides = split(clip, hopFrames, hops);
     HopPowers p;
-    for (auto& band : p.bands) {
-        band.assign(hops, 0.0);
-    }
-    p.broad.assign(hops, 0.0);
-    p.left.assign(hops, 0.0);
-    p.right.assign(hops, 0.0);
-    for (std::size_t h = 0; h < hops; ++h) {
-        for (std::size_t f = h * hopFrames; f < (h + 1) * hopFrames; ++f) {
-            const double m = mid(clip, f);
-            for (std::size_t b = 0; b < bands.size(); ++b) {
-                const double y = bands[b].run(m);
-                p.bands[b][h] += y * y;
-            }
-            p.broad[h] += m * m;
-            p.left[h] += static_cast<double>(side(clip, f, 0)) * side(clip, f, 0);
-            p.right[h] += static_cast<double>(side(clip, f, 1)) * side(clip, f, 1);
-        }
-    }
+    const auto& mid = sides.mid;
+    p.bands[0] = bandPower(mid, {Biquad::lowPass(250, rate)}, rate, hopFrames, hops);
+    p.bands[1] = bandPower(mid, {Biquad::highPass(250, rate), Biquad::lowPass(1000, rate)}, rate,
+                           hopFrames, hops);
+    p.bands[2] = bandPower(mid, {Biquad::highPass(1000, rate), Biquad::lowPass(4000, rate)}, rate,
+                           hopFrames, hops);
+    p.bands[3] = bandPower(mid, {Biquad::highPass(4000, rate)}, rate, hopFrames, hops);
+    p.broad = bandPower(mid, {}, rate, hopFrames, hops);
+    p.left = std::move(sides.left);
+    p.right = std::move(sides.right);
     return p;
 }
 
@@ -202,19 +213,6 @@ std::vector<Features> describe(const HopPowers& p) {
     return out;
 }
 
-float distance(const Features& a, const Features& b) {
-    float sum = 0.0f;
-    for (std::size_t i = 0; i < kFeatures; ++i) {
-        sum += std::abs(a[i] - b[i]);
-    }
-    return sum;
-}
-
-std::size_t circularGap(std::size_t a, std::size_t b, std::size_t n) {
-    const std::size_t d = a > b ? a - b : b - a;
-    return std::min(d, n - d);
-}
-
 } // namespace
 
 LoopMap::LoopMap(const Clip& clip, int sampleRate) {
@@ -253,26 +251,54 @@ LoopMap::LoopMap(const Clip& clip, int sampleRate) {
 void LoopMap::linkAlikeHops(const std::vector<Features>& features) {
     const std::size_t n = features.size();
     const auto nearest = static_cast<std::size_t>(kNearestTargetSeconds / kHopSeconds);
+    // Feature by feature, so that the distances to every hop are one plain loop each.
+    std::array<std::vector<float>, kFeatures> columns;
+    for (std::size_t f = 0; f < kFeatures; ++f) {
+        columns[f].resize(n);
+        for (std::size_t h = 0; h < n; ++h) {
+            columns[f][h] = features[h][f];
+        }
+    }
+    std::vector<float> open(n);
+    for (std::size_t q = 0; q < n; ++q) {
+        open[q] = cuttable(q) ? 0.0f : std::numeric_limits<float>::infinity();
+    }
     // Each cuttable hop's own nearest, then every link made both ways.
     std::vector<std::vector<std::pair<float, std::uint32_t>>> links(n);
-    std::vector<std::pair<float, std::uint32_t>> ranked;
-    ranked.reserve(n);
+    std::vector<float> d(n);
+    std::array<std::pair<float, std::uint32_t>, kNearest> best{};
     for (std::size_t h = 0; h < n; ++h) {
         if (!cuttable(h)) {
             continue;
         }
-        ranked.clear();
-        for (std::size_t q = 0; q < n; ++q) {
-            if (cuttable(q) && circularGap(h, q, n) >= nearest) {
-                ranked.emplace_back(distance(features[h], features[q]), static_cast<std::uint32_t>(q));
+        std::copy(open.begin(), open.end(), d.begin());
+        for (std::size_t f = 0; f < kFeatures; ++f) {
+            const float here = columns[f][h];
+            const float* column = columns[f].data();
+            for (std::size_t q = 0; q < n; ++q) {
+                d[q] += std::abs(column[q] - here);
             }
         }
-        const std::size_t keep = std::min(kNearest, ranked.size());
-        std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(keep), ranked.end());
-        for (std::size_t k = 0; k < keep; ++k) {
-            const auto [d, q] = ranked[k];
-            links[h].emplace_back(d, q);
-            links[q].emplace_back(d, static_cast<std::uint32_t>(h));
+        for (std::size_t k = 0; k < nearest && k < n; ++k) {
+            d[(h + k) % n] = d[(h + n - k) % n] = std::numeric_limits<float>::infinity();
+        }
+        // The nearest, kept sorted as they are found.
+        std::size_t found = 0;
+        for (std::size_t q = 0; q < n; ++q) {
+            if (!(d[q] < (found < kNearest ? std::numeric_limits<float>::infinity() : best[kNearest - 1].first))) {
+                continue;
+            }
+            std::size_t at = std::min(found, kNearest - 1);
+            for (; at > 0 && best[at - 1].first > d[q]; --at) {
+                best[at] = best[at - 1];
+            }
+            best[at] = {d[q], static_cast<std::uint32_t>(q)};
+            found = std::min(found + 1, kNearest);
+        }
+        for (std::size_t k = 0; k < found; ++k) {
+            const auto [distance, q] = best[k];
+            links[h].emplace_back(distance, q);
+            links[q].emplace_back(distance, static_cast<std::uint32_t>(h));
         }
     }
     firstTarget_.assign(n + 1, 0);

@@ -175,6 +175,19 @@ Page {
                 }
             }
 
+            // In the room below the app bar, so that it covers no control while it is shown.
+            SaveBanner {
+                objectName: "saveBanner"
+                anchors.top: appBar.bottom
+                anchors.topMargin: 8
+                anchors.left: parent.left
+                anchors.leftMargin: 8
+                anchors.right: parent.right
+                anchors.rightMargin: 8
+                z: 1
+                text: root.controller.saveProblem
+            }
+
             // Below the app bar: on a desktop the bar's bottom edge is the safe area's top.
             ColumnLayout {
                 anchors.top: appBar.bottom

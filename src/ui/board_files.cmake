@@ -12,6 +12,7 @@ set(BOARD_QML_FILES
     M3Slider.qml
     M3Card.qml
     M3CircularProgress.qml
+    SaveBanner.qml
 )
 set(BOARD_SOURCES
     theme.h theme.cpp theme_tokens.h

@@ -8,12 +8,15 @@
 #include "file_preferences_store.h"
 #include "ondrel_controller.h"
 
+#include <QFile>
+
 namespace velkin {
 
 struct ControllerOnFileStore {
     // The store at its default path.
     ControllerOnFileStore() = default;
-    explicit ControllerOnFileStore(const QString& path) : stores(path) {}
+    explicit ControllerOnFileStore(const QString& path, StoreOptions options = {})
+        : stores(QFile::encodeName(path), std::move(options)) {}
 
     FakeSteps steps;
     FakeAudioSessionProvider sessions{steps};

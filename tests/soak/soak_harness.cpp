@@ -43,6 +43,12 @@ constexpr double warmUpShare = 0.2;
 constexpr double shortestChunkSeconds = 0.010;
 constexpr double longestChunkSeconds = 0.200;
 
+StoreOptions unspaced() {
+    StoreOptions options;
+    options.spacing = std::chrono::milliseconds(0);
+    return options;
+}
+
 struct SoakRig {
     explicit SoakRig(const QString& assetBase)
         : assetBaseDir(assetBase), players(assetBase, EngineAudioPlayerFactory::Output::None),
@@ -69,7 +75,10 @@ struct SoakRig {
 
     QString assetBaseDir;
     SdlAudioSessionProvider sessions;
-    FilePreferencesStoreProvider stores;
+    // Writes follow each other without the program's spacing: every operation here waits
+    // for its save before the next begins, and spaced writes would set a pace of five
+    // operations a second.
+    FilePreferencesStoreProvider stores{defaultPreferencesPath(), unspaced()};
     EngineAudioPlayerFactory players;
     EngineMixControls mix;
     SteadyClock clock;

@@ -195,6 +195,9 @@ def check_case(case, sandbox, app):
                   f"the moved file is named {copies[0]!r}, not after the UTC time")
             with open(os.path.join(sandbox.store.dir, copies[0]), "rb") as f:
                 check(f.read() == case.content, "the moved-aside file does not hold the old bytes")
+            aside = os.path.join(sandbox.store.dir, copies[0])
+            wait_for("standard error to say where the file went",
+                     lambda: f"moved to {aside}" in app.stderr(), 5.0)
             check(not sandbox.store.exists(), "a new preferences file was written at start")
     else:
         check(not corrupt_copies(sandbox), f"a readable file was moved aside: {sandbox.store.files()}")
