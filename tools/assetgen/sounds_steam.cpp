@@ -72,7 +72,7 @@ Stereo seething(const LoopShape& shape, Rng& rng, const Mono& strength) {
     Stereo body = noisePair(rng, shape.frames, pinkNoise, 0.3);
     filterLoop(body, shape.sampleRate, FilterMode::Bandpass, 140.0, 0.8);
     multiply(body, strength);
-    addScaled(roar, withRms(body, 1.0), 0.15);
+    addScaled(roar, withRms(body, 1.0), 0.25);
     return withRms(roar, 1.0);
 }
 
@@ -86,7 +86,7 @@ void addBurst(Stereo& out, const LoopShape& shape, Rng& rng, double t, double s)
     const double hz = 560.0 * size / (0.7 + 0.3 * s);
     // Damped as a bubble of this size is: some ten to thirty cycles before it has fallen 20 dB.
     const Mono ring =
-        bubble(shape.sampleRate, hz, rng.uniform(0.1, 0.4), rng.uniform(0.008, 0.025));
+        bubble(shape.sampleRate, hz, rng.uniform(0.03, 0.15), rng.uniform(0.008, 0.025));
     const double gain = s * logNormalGain(rng, 1.0, 4.0);
     const PanGains pan = panGains(rng.uniform(-0.5, 0.5));
     addEvent(out, shape.at(t), ring, {gain * pan.left, gain * pan.right});

@@ -32,15 +32,15 @@ TARGETS = shared(SOUNDS) + [
     Target(SOUNDS, ABOVE_4K, lo=-12, why="steam is a bright hiss"),
     Target(SOUNDS, kurtosis(3000, 8000), hi=4.5,
            why="the jet is a turbulent texture; its flutter and bubbling never click"),
-    # The earlier loop, a hiss whose level swelled over a steady simmer: +0.01; this one -0.57.
+    # The earlier loop, a hiss whose level swelled over a steady simmer: +0.01; this one -0.55.
     # Noise held steady with this loop's spectrum (its phases made random), whose loud moments
-    # come by chance: -0.01 to -0.04. Orage's Boiling.wav is too short for 0.5 s moments (1.8 s,
+    # come by chance: -0.03 to -0.06. Orage's Boiling.wav is too short for 0.5 s moments (1.8 s,
     # and no jet): of its seven 0.25 s moments the loudest are 0.17 octave darker than the
     # quietest; of 0.1 s moments, no darker.
     Target(SOUNDS, LOUD_DARK, hi=-0.2,
            why="a surge of the boil is more water, not more steam: louder and darker at once"),
     # The earlier loop, a hiss above 1.5 kHz over a few bubbles below 900 Hz: -20.8 dB; this one
-    # -6.3. Boiling water has most of its sound below 1.2 kHz (orage-data's Boiling.wav, 1.8 s:
+    # -6.8. Boiling water has most of its sound below 1.2 kHz (orage-data's Boiling.wav, 1.8 s:
     # -13.5 dB here with no jet over it, and almost nothing above 4 kHz).
     Target(SOUNDS, MIDS, lo=-15, why="the boiling water fills the low mids under the hiss"),
 ]
