@@ -101,7 +101,9 @@ RECORDINGS = (
 # What was looked at and left out, so that nobody searches the same packages again.
 LEFT_OUT = (
     "steam: no recording of a kettle, a vent or boiling water of 4 s or more was found "
-    "(hedgewars-data, hyperrogue-music, minetest-mod-xdecor: 2-3 s effects)",
+    "(hedgewars-data, hyperrogue-music, minetest-mod-xdecor: 2-3 s effects; orage-data "
+    "Boiling.wav: 1.8 s at 11 kHz; tuxpaint-stamps-default kettle.ogg: 0.9 s; redeclipse-data "
+    "vapour.ogg: a designed 4 s hiss with fades, lava1.ogg: lava, not water)",
     "cave: caveexpress-data cave1/cave2 are designed ambiences with drips on a clock; "
     "redeclipse-data cavedrip and cube2-data amb_waterdrip_2 are under 2 s",
     "ocean: flightgear-data-base wave.wav is 5 s at 11 kHz; lgeneral-data sea.wav is empty",
