@@ -164,7 +164,8 @@ def check(results):
     by_name = {r.sound: r for r in results}
     enforced = shown = 0
     rows = [(True, t) for t in goals.exact_targets(results)]
-    rows += [(goals.VARIATION_ENFORCED, t) for t in goals.varied_targets(results)]
+    rows += [(goals.VARIATION_ENFORCED and t.measure not in goals.SHOWN_ONLY, t)
+             for t in goals.varied_targets(results)]
     for is_enforced, target in rows:
         misses = [(sound, target.measure.of(by_name[sound])) for sound in target.sounds]
         misses = [(sound, value) for sound, value in misses if math.isnan(value) or not target.holds(value)]

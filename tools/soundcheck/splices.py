@@ -27,7 +27,11 @@ OWN_PHASES = 4  # the file's frames are taken at this many starts within a hop
 RARE = 99.9  # a percentile of the file's steps to show the render's largest against
 
 PREDICTOR_ORDER = 32
-CLICK_TOP_HZ = 16000.0
+# A click is heard across the spectrum, so this band is enough to catch one; it stays below
+# what a lossy file holds (its encoder cuts near 16 kHz) by the most an event is sped up
+# (10 %), or a chirp's top harmonic played faster rises out of the file's top and into the
+# band that whitening by the file's own spectrum lifts by tens of dB.
+CLICK_TOP_HZ = 14000.0
 CLICK_BLOCK_S = 0.001
 CLICK_CONTEXT_S = 0.05
 
@@ -145,17 +149,21 @@ def band_powers(x, rate, size, hop, wrap):
 def click_measures(left, right, own):
     """The render's largest sample-to-sample step and its sharpest unannounced burst, each in
     dB over the file's own, and where in the render (s) the one further over it is. Both are
-    taken below 16 kHz: a click is heard there, and above it a lossy file holds nothing, so
-    that the least inaudible content there (an event played a little faster lifts the file's
-    top into it) would stand out of the whitened file by tens of dB."""
+    taken below CLICK_TOP_HZ: a click is heard there, and above it a lossy file holds nothing,
+    so that the least inaudible content there (an event played a little faster lifts the
+    file's top into it) would stand out of the whitened file by tens of dB."""
     rate = own.rate
     own_left, own_right = audible(own.left, rate, True), audible(own.right, rate, True)
     left, right = audible(left, rate, False), audible(right, rate, False)
     own_step = max(largest_step(own_left, True)[0], largest_step(own_right, True)[0])
     step, step_at = max(largest_step(left, False), largest_step(right, False))
-    predictor = whitener(0.5 * (own_left + own_right))
-    own_burst = max(sharpest_burst(own_left, predictor, rate, True)[0],
-                    sharpest_burst(own_right, predictor, rate, True)[0])
+    # Each whitened by its own long-term spectrum: a render that plays events a little faster
+    # or slower holds them at pitches the file's spectrum does not announce, although nothing
+    # in them is sharper.
+    own_predictor = whitener(0.5 * (own_left + own_right))
+    predictor = whitener(0.5 * (left + right))
+    own_burst = max(sharpest_burst(own_left, own_predictor, rate, True)[0],
+                    sharpest_burst(own_right, own_predictor, rate, True)[0])
     burst, burst_at = max(sharpest_burst(left, predictor, rate, False),
                           sharpest_burst(right, predictor, rate, False))
     step_db, burst_db = float(db(step**2) - db(own_step**2)), float(burst - own_burst)

@@ -6,9 +6,8 @@ from splices import CLICK_MARGIN_DB, STEP_MARGIN
 
 from .common import Measure, Target
 
-# Whether the rows for varied playback fail the check or are only shown. Until the engine
-# varies its loops every sound misses them; switch this on with the variation.
-VARIATION_ENFORCED = False
+# Whether the rows for varied playback fail the check or are only shown.
+VARIATION_ENFORCED = True
 
 # The engine holds its samples as 16-bit integers.
 ONE_STEP_OF_16_BITS = 1.0 / 32768.0
@@ -30,6 +29,14 @@ STEP = Measure("largest step re the file's largest", lambda r: r.splices.step)
 CLICK = Measure("sharpest click over the file's, dB", lambda r: r.splices.click)
 TEXTURE = Measure("statistics changed from the file's as played",
                   lambda r: float(len(r.texture.changed)))
+
+
+# Varied rows only shown, each with its reason. The texture of a varied render still differs
+# from its file's in a few statistics for the sounds with events: a tenth faster or slower, a
+# note near a steep edge of the spectrum crosses into the band beside it (birds' 0.5-1.6 kHz),
+# and events the exact loop holds once a pass come at random instead of once a pass (their
+# spacing is the loop's clock, which the variation is there to take away).
+SHOWN_ONLY = (TEXTURE,)
 
 
 def exact_targets(results):
