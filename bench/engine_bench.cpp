@@ -281,6 +281,30 @@ void BM_MixVoices(benchmark::State& state) {
 }
 BENCHMARK(BM_MixVoices)->Arg(1)->Arg(7)->Arg(21)->Unit(benchmark::kMillisecond);
 
+// One second of the seven voices with the whole mix's gains: 0 at full level (they leave the
+// mix alone), 1 a master volume of one half, 2 with the sleep timer's fade under way as well.
+// cpu_us_per_second is the CPU time a second of the mix costs.
+void BM_WholeMixGains(benchmark::State& state) {
+    AudioEngine engine;
+    addBoard(engine, boardFiles());
+    settleOnClips(engine);
+    if (state.range(0) >= 1) {
+        engine.setMasterGain(0.5f);
+    }
+    double cpuSeconds = 0;
+    for (auto _ : state) {
+        if (state.range(0) == 2) {
+            engine.fadeMixTo(state.iterations() % 2 == 0 ? 0.0f : 1.0f, 30.0);
+        }
+        const double cpuBefore = processCpuSeconds();
+        renderSeconds(engine, 1.0);
+        cpuSeconds += processCpuSeconds() - cpuBefore;
+    }
+    state.counters["cpu_us_per_second"] =
+        1e6 * cpuSeconds / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_WholeMixGains)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {

@@ -32,6 +32,9 @@ for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; slee
 # Three sounds switched off near the top of the list, so the library shows both switch
 # states on its first screen.
 export XDG_CONFIG_HOME=$work/config
+# A runtime folder and a session bus of nobody else's: a copy of the program already running
+# for the user would otherwise be shown instead of this one.
+export XDG_RUNTIME_DIR=$work DBUS_SESSION_BUS_ADDRESS=unix:path=$work/no-bus
 mkdir -p "$XDG_CONFIG_HOME/velkin-mixer"
 cat > "$XDG_CONFIG_HOME/velkin-mixer/preferences.json" <<'JSON'
 {"ondrel_disabled_sound_ids_json": "[\"ocean_calm\",\"rain\",\"wind_gust\"]"}

@@ -39,7 +39,10 @@ PY
 # Starts the program with XDG_CONFIG_HOME=$2 and saves its window as $out/$1.png.
 shoot() {
     local name=$1 config=$2
-    XDG_CONFIG_HOME="$config" SDL_AUDIODRIVER=dummy \
+    # A runtime folder and a session bus of nobody else's: a copy of the program already
+    # running for the user would otherwise be shown instead of this one.
+    XDG_CONFIG_HOME="$config" SDL_AUDIODRIVER=dummy XDG_RUNTIME_DIR="$config" \
+        DBUS_SESSION_BUS_ADDRESS="unix:path=$config/no-bus" \
         xvfb-run -a -s "-screen 0 1024x1024x24" bash -c '
             "$1" & pid=$!
             window=$(timeout 120 xdotool search --sync --name "^Velkin Mixer$" | head -1)

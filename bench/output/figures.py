@@ -45,8 +45,13 @@ def config_home(folder, playing):
 
 class Program:
     def __init__(self, binary, display, folder, playing, server_address):
+        # A runtime folder and no session bus of the user's: a copy of the program already
+        # running for them would otherwise be asked to show its window, and this one end.
+        runtime = tempfile.mkdtemp(dir=folder)
         env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb",
-                   XDG_CONFIG_HOME=config_home(folder, playing), PULSE_SERVER=server_address)
+                   XDG_CONFIG_HOME=config_home(folder, playing), PULSE_SERVER=server_address,
+                   XDG_RUNTIME_DIR=runtime,
+                   DBUS_SESSION_BUS_ADDRESS=f"unix:path={runtime}/no-bus")
         env.pop("SDL_AUDIODRIVER", None)
         self.stderr_path = os.path.join(folder, f"stderr-{time.monotonic_ns()}.txt")
         with open(self.stderr_path, "wb") as err:

@@ -1,5 +1,6 @@
 #include "program_end.h"
 
+#include "failure.h"
 #include "operations_in_flight.h"
 
 #include <QCoreApplication>
@@ -74,6 +75,7 @@ void ProgramEnd::begin(const QString& reason) {
     if (ending_)
         return;
     ending_ = true;
+    signals_.ignoreFromNowOn();
     armWatchdog(patience_ + grace_);
     stopInput();
     emit ending(reason);
@@ -91,13 +93,37 @@ void ProgramEnd::stopInput() {
 }
 
 void ProgramEnd::quitWhenIdle() {
-    if (ending_ && OperationsInFlight::instance().empty())
-        quit(0);
+    if (!ending_ || !OperationsInFlight::instance().empty()) {
+        return;
+    }
+    if (lastSave_ && !lastSaveStarted_) {
+        lastSaveStarted_ = true;
+        runLastSave(); // in flight until it is done, which brings us back here
+        return;
+    }
+    if (!unsaved_.empty()) {
+        std::fprintf(stderr, "velkin-mixer: the last changes could not be saved: %s\n",
+                     unsaved_.c_str());
+        std::fflush(stderr);
+        quit(1);
+        return;
+    }
+    quit(0);
+}
+
+QCoro::Task<> ProgramEnd::runLastSave() {
+    const OperationsInFlight::Ticket inFlight(OperationsInFlight::instance(),
+                                              "saving the last changes");
+    try {
+        co_await lastSave_();
+    } catch (...) {
+        unsaved_ = describeFailure(std::current_exception());
+    }
 }
 
 void ProgramEnd::giveUp() {
     if (OperationsInFlight::instance().empty()) {
-        quit(0); // the last one finished just now
+        quitWhenIdle(); // the last one finished just now
         return;
     }
     const std::string names = joined(OperationsInFlight::instance().names());

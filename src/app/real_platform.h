@@ -2,12 +2,14 @@
 
 #include "file_preferences_store.h"
 #include "platform.h"
+#include "steady_clock.h"
 
 #include <memory>
 
 namespace velkin {
 
-// The facilities the program runs on: the preferences file and the audio engine's output.
+// The facilities the program runs on: the preferences file, the audio engine's output and
+// the machine's clock.
 // It must outlive the controller that uses them.
 class RealPlatform {
   public:
@@ -18,12 +20,14 @@ class RealPlatform {
 
     Platform platform();
     // The preferences store, once the controller's init has obtained it; nothing before.
-    PreferencesStore* preferencesStore() const;
+    FilePreferencesStore* preferencesStore() const;
 
   private:
     std::unique_ptr<AudioSessionProvider> sessions_;
     std::unique_ptr<FilePreferencesStoreProvider> stores_;
     std::unique_ptr<AudioPlayerFactory> players_;
+    std::unique_ptr<MixControls> mix_;
+    SteadyClock clock_;
 };
 
 } // namespace velkin

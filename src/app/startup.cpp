@@ -3,18 +3,24 @@
 #include "desktop_orientation.h"
 #include "failure.h"
 #include "icon_button_accessibility.h"
+#include "keep_playing.h"
 #include "media_controls.h"
 #include "ondrel_controller.h"
 #include "program_end.h"
 #include "real_platform.h"
 #include "scene_graph_choice.h"
+#include "shell_window.h"
+#include "single_instance.h"
+#include "sleep_timer.h"
 #include "theme.h"
 #include "wait_for_task.h"
+#include "window_return.h"
 #include "window_size_memory.h"
 
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLocale>
+#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -23,6 +29,7 @@
 #include <QUrl>
 #include <exception>
 #include <iostream>
+#include <optional>
 
 namespace velkin {
 
@@ -51,21 +58,60 @@ bool finishes(const char* operation, QCoro::Task<> task) {
     }
 }
 
-// The shell's initial properties: the controller, and the size the window had last time.
+// The shell's initial properties: the controller, and the size the window had last time,
+// or one that fits the screen it opens on.
 QVariantMap shellProperties(OndrelController& controller, const WindowSizeMemory& windowSize) {
-    QVariantMap properties{{QStringLiteral("controller"), QVariant::fromValue(&controller)}};
     const QScreen* screen = QGuiApplication::primaryScreen();
-    if (const auto size = windowSize.savedSize(screen ? screen->availableSize() : QSize())) {
-        properties.insert(QStringLiteral("width"), size->width());
-        properties.insert(QStringLiteral("height"), size->height());
+    const QSize size = windowSize.startSize(screen ? screen->availableSize() : QSize());
+    return {{QStringLiteral("controller"), QVariant::fromValue(&controller)},
+            {QStringLiteral("width"), size.width()},
+            {QStringLiteral("height"), size.height()}};
+}
+
+// What the desktop may ask of the program: its window back, or its normal end.
+MprisService::WindowActions desktopActions(QQuickWindow* window, ProgramEnd& end) {
+    QPointer<QQuickWindow> target(window);
+    return {[target] {
+                if (target) {
+                    bringWindowBack(*target);
+                }
+            },
+            [&end] { end.begin(QStringLiteral("the desktop asked the program to quit")); }};
+}
+
+// Nothing when another start is the program: this one is then to end.
+std::optional<SingleInstance::Claim> claimTheProgram() {
+    try {
+        return SingleInstance::claim();
+    } catch (...) {
+        reportUnhandledFailure("starting", std::current_exception());
+        return std::nullopt;
     }
-    return properties;
+}
+
+// The end writes what could not be written before, and from its first moment later starts
+// wait for it to finish.
+void prepareTheEnd(ProgramEnd& end, FilePreferencesStore& store, SingleInstance& instance) {
+    end.setLastSave([&store] { return store.saveEverything(); });
+    QObject::connect(&end, &ProgramEnd::ending, &store, [&store, &instance] {
+        instance.ending();
+        store.hurry();
+    });
 }
 
 } // namespace
 
 int runProgram(int argc, char* argv[]) {
     QGuiApplication app(argc, argv);
+    // Before anything is loaded or heard: a second start only shows the first one's window.
+    const std::optional<SingleInstance::Claim> claim = claimTheProgram();
+    if (!claim) {
+        return 1;
+    }
+    if (claim->handedOver) {
+        return 0;
+    }
+    SingleInstance& instance = *claim->instance;
     describeApplication();
     // Qt's software painter lends pictures to be scaled and blended to the global pool's
     // threads; after a repaint they would otherwise idle for Qt's default 30 s.
@@ -73,20 +119,22 @@ int runProgram(int argc, char* argv[]) {
     useSceneGraph(chooseSceneGraph(gatherGraphicsFacts()));
 
     DesktopOrientationService orientation;
-    if (!finishes("allowOrientations", orientation.allowOrientations(
-                                           {Orientation::PortraitUp, Orientation::PortraitDown}))) {
+    if (!finishes(
+            "asking for portrait orientation",
+            orientation.allowOrientations({Orientation::PortraitUp, Orientation::PortraitDown}))) {
         return 1;
     }
 
     RealPlatform platform;
     OndrelController controller(platform.platform());
-    if (!finishes("init", controller.init())) {
+    if (!finishes("setting up the board", controller.init())) {
         return 1;
     }
 
     // From here on, closing the window and the termination signals end the program cleanly.
     // (Until then a signal ends it at once, which loses nothing: nothing has changed yet.)
     ProgramEnd end;
+    prepareTheEnd(end, *platform.preferencesStore(), instance);
 
     WindowSizeMemory windowSize(*platform.preferencesStore());
 
@@ -96,13 +144,21 @@ int runProgram(int argc, char* argv[]) {
     engine.addImportPath(QStringLiteral("qrc:/"));
     engine.setInitialProperties(shellProperties(controller, windowSize));
     engine.load(QUrl(QStringLiteral("qrc:/Velkin/Main.qml")));
-    if (engine.rootObjects().isEmpty()) {
+    QQuickWindow* window = shellWindow(engine.rootObjects());
+    if (window == nullptr) {
         std::cerr << "velkin-mixer: the window could not be created\n";
         return 1;
     }
-    MediaControls mediaControls(controller,
-                                *qobject_cast<QQuickWindow*>(engine.rootObjects().first()));
-    windowSize.follow(qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst()));
+    KeepPlayingOnClose keepPlaying(
+        *window, [&controller] { return controller.keepsPlaying(); },
+        [&end] { return end.isEnding(); });
+    MediaControls mediaControls(controller, *window, desktopActions(window, end));
+    QObject::connect(&controller.sleepTimer(), &SleepTimer::quitRequested, &end,
+                     [&end] { end.begin(QStringLiteral("the sleep timer ended")); });
+    // Its look at a close comes before the one that may hide the window.
+    windowSize.follow(window);
+    QObject::connect(&instance, &SingleInstance::activationRequested, window,
+                     [window] { bringWindowBack(*window); });
     return app.exec();
 }
 

@@ -44,11 +44,22 @@ TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
 }
 
 TerminationSignals::~TerminationSignals() {
-    for (std::size_t i = 0; i < handled.size(); ++i)
+    for (std::size_t i = 0; i < handled.size() && !ignoring_; ++i) {
         ::sigaction(handled[i], &previous_[i], nullptr);
+    }
     deliveryEnd.store(-1);
     ::close(writeEnd_);
     ::close(readEnd_);
+}
+
+void TerminationSignals::ignoreFromNowOn() {
+    ignoring_ = true;
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    for (const int signalNumber : handled) {
+        ::sigaction(signalNumber, &ignore, nullptr);
+    }
 }
 
 void TerminationSignals::takeDelivered() {

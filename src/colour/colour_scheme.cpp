@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 
 namespace velkin {
 namespace {
@@ -18,52 +19,19 @@ struct RoleSource {
     const DynamicColour& colour;
 };
 
-// The order of ColourScheme's members; each role's name comes from its definition.
-const std::array<RoleSource, 37> roleSources{{
-    {&ColourScheme::primary, colour::roles::primary},
-    {&ColourScheme::onPrimary, colour::roles::onPrimary},
-    {&ColourScheme::primaryContainer, colour::roles::primaryContainer},
-    {&ColourScheme::onPrimaryContainer, colour::roles::onPrimaryContainer},
-    {&ColourScheme::inversePrimary, colour::roles::inversePrimary},
-    {&ColourScheme::secondary, colour::roles::secondary},
-    {&ColourScheme::onSecondary, colour::roles::onSecondary},
-    {&ColourScheme::secondaryContainer, colour::roles::secondaryContainer},
-    {&ColourScheme::onSecondaryContainer, colour::roles::onSecondaryContainer},
-    {&ColourScheme::tertiary, colour::roles::tertiary},
-    {&ColourScheme::onTertiary, colour::roles::onTertiary},
-    {&ColourScheme::tertiaryContainer, colour::roles::tertiaryContainer},
-    {&ColourScheme::onTertiaryContainer, colour::roles::onTertiaryContainer},
-    {&ColourScheme::error, colour::roles::error},
-    {&ColourScheme::onError, colour::roles::onError},
-    {&ColourScheme::errorContainer, colour::roles::errorContainer},
-    {&ColourScheme::onErrorContainer, colour::roles::onErrorContainer},
-    {&ColourScheme::background, colour::roles::background},
-    {&ColourScheme::onBackground, colour::roles::onBackground},
-    {&ColourScheme::surface, colour::roles::surface},
-    {&ColourScheme::onSurface, colour::roles::onSurface},
-    {&ColourScheme::surfaceVariant, colour::roles::surfaceVariant},
-    {&ColourScheme::onSurfaceVariant, colour::roles::onSurfaceVariant},
-    {&ColourScheme::surfaceDim, colour::roles::surfaceDim},
-    {&ColourScheme::surfaceBright, colour::roles::surfaceBright},
-    {&ColourScheme::surfaceContainerLowest, colour::roles::surfaceContainerLowest},
-    {&ColourScheme::surfaceContainerLow, colour::roles::surfaceContainerLow},
-    {&ColourScheme::surfaceContainer, colour::roles::surfaceContainer},
-    {&ColourScheme::surfaceContainerHigh, colour::roles::surfaceContainerHigh},
-    {&ColourScheme::surfaceContainerHighest, colour::roles::surfaceContainerHighest},
-    {&ColourScheme::inverseSurface, colour::roles::inverseSurface},
-    {&ColourScheme::inverseOnSurface, colour::roles::inverseOnSurface},
-    {&ColourScheme::outline, colour::roles::outline},
-    {&ColourScheme::outlineVariant, colour::roles::outlineVariant},
-    {&ColourScheme::shadow, colour::roles::shadow},
-    {&ColourScheme::scrim, colour::roles::scrim},
-    {&ColourScheme::surfaceTint, colour::roles::surfaceTint},
-}};
+// In the order of the list; each role's name comes from its definition.
+const RoleSource roleSources[] = {
+#define VELKIN_ROLE_SOURCE(role) {&ColourScheme::role, colour::roles::role},
+    VELKIN_COLOUR_ROLES(VELKIN_ROLE_SOURCE)
+#undef VELKIN_ROLE_SOURCE
+};
 
-std::array<ColourRole, roleSources.size()> makeRoles() {
-    std::array<ColourRole, roleSources.size()> roles{};
-    std::transform(roleSources.begin(), roleSources.end(), roles.begin(), [](const RoleSource& s) {
-        return ColourRole{s.colour.name, s.value};
-    });
+std::array<ColourRole, std::size(roleSources)> makeRoles() {
+    std::array<ColourRole, std::size(roleSources)> roles{};
+    std::transform(std::begin(roleSources), std::end(roleSources), roles.begin(),
+                   [](const RoleSource& s) {
+                       return ColourRole{s.colour.name, s.value};
+                   });
     return roles;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "colour_roles.h"
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -9,45 +11,11 @@ namespace velkin {
 
 // A Material 3 colour scheme: every colour role as 0xAARRGGBB (always opaque).
 struct ColourScheme {
-    std::uint32_t primary;
-    std::uint32_t onPrimary;
-    std::uint32_t primaryContainer;
-    std::uint32_t onPrimaryContainer;
-    std::uint32_t inversePrimary;
-    std::uint32_t secondary;
-    std::uint32_t onSecondary;
-    std::uint32_t secondaryContainer;
-    std::uint32_t onSecondaryContainer;
-    std::uint32_t tertiary;
-    std::uint32_t onTertiary;
-    std::uint32_t tertiaryContainer;
-    std::uint32_t onTertiaryContainer;
-    std::uint32_t error;
-    std::uint32_t onError;
-    std::uint32_t errorContainer;
-    std::uint32_t onErrorContainer;
-    std::uint32_t background;
-    std::uint32_t onBackground;
-    std::uint32_t surface;
-    std::uint32_t onSurface;
-    std::uint32_t surfaceVariant;
-    std::uint32_t onSurfaceVariant;
-    std::uint32_t surfaceDim;
-    std::uint32_t surfaceBright;
-    std::uint32_t surfaceContainerLowest;
-    std::uint32_t surfaceContainerLow;
-    std::uint32_t surfaceContainer;
-    std::uint32_t surfaceContainerHigh;
-    std::uint32_t surfaceContainerHighest;
-    std::uint32_t inverseSurface;
-    std::uint32_t inverseOnSurface;
-    std::uint32_t outline;
-    std::uint32_t outlineVariant;
-    std::uint32_t shadow;
-    std::uint32_t scrim;
-    std::uint32_t surfaceTint;
+#define VELKIN_SCHEME_MEMBER(role) std::uint32_t role;
+    VELKIN_COLOUR_ROLES(VELKIN_SCHEME_MEMBER)
+#undef VELKIN_SCHEME_MEMBER
 
-    // The role's value by its name as spelled above; nothing for an unknown name.
+    // The role's value by its name as spelled in the list; nothing for an unknown name.
     std::optional<std::uint32_t> role(std::string_view name) const;
 };
 

@@ -3,14 +3,19 @@
 #include "catalog_query.h"
 #include "failure.h"
 #include "saved_settings.h"
+#include "sleep_timer.h"
+#include "store_trouble_text.h"
+#include "stored_value.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QSet>
 #include <QUuid>
 #include <algorithm>
 #include <cmath>
 #include <exception>
 #include <stdexcept>
+#include <utility>
 
 namespace velkin {
 
@@ -48,14 +53,20 @@ QCoro::Task<> awaitBoth(QCoro::Task<> first, QCoro::Task<> second) {
         std::rethrow_exception(failure);
 }
 
-// A value of the other kind under one of our keys is reported and then read as absent.
-template <typename Read> auto readOrReport(const QString& key, Read read) -> decltype(read()) {
-    try {
-        return read();
-    } catch (const StoredKindError&) {
-        reportUnhandledFailure("reading the saved setting " + key.toStdString(),
-                               std::current_exception());
-        return std::nullopt;
+// Waits for every one, then rethrows the first failure.
+QCoro::Task<> awaitAll(std::vector<QCoro::Task<>> tasks) {
+    std::exception_ptr failure;
+    for (auto& task : tasks) {
+        try {
+            co_await std::move(task);
+        } catch (...) {
+            if (!failure) {
+                failure = std::current_exception();
+            }
+        }
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
     }
 }
 
@@ -68,7 +79,8 @@ double clampVolume(double volume) {
 }
 
 OndrelController::OndrelController(Platform platform, QObject* parent)
-    : QObject(parent), _platform(platform) {}
+    : QObject(parent), _platform(platform),
+      _sleepTimer(std::make_unique<SleepTimer>(*this, platform)) {}
 
 OndrelController::~OndrelController() = default;
 
@@ -106,6 +118,9 @@ QCoro::Task<> OndrelController::init() {
     AudioSession* session = co_await _platform.sessions.obtainSession();
     co_await session->configureForMusicPlayback();
     co_await _restoreSettings();
+    // Before any player plays, so that the first sound is already at the saved level.
+    _platform.mix.setMasterVolume(_masterVolume);
+    _platform.mix.setVariation(_variesSounds);
     // A copy: the list is not changed while init runs, but the loop must not depend on it.
     const auto channels = _channels;
     for (const auto& channel : channels)
@@ -114,13 +129,26 @@ QCoro::Task<> OndrelController::init() {
     emit changed();
 }
 
+QString OndrelController::saveProblem() const {
+    return _store ? storeTroubleText(_store->trouble()) : QString();
+}
+
 QCoro::Task<> OndrelController::_restoreSettings() {
     PreferencesStore* store = co_await _platform.stores.obtainStore();
+    _store = store;
+    store->watchTrouble([self = QPointer(this)] {
+        if (self) {
+            emit self->saveProblemChanged();
+        }
+    });
     const auto themeIndex =
         readOrReport(themeIndexKey, [&] { return store->readInt(themeIndexKey); });
     _themeIndex = themeIndex.value_or(0);
     _restoreDisabledSoundIds(*store);
     _restoreChannels(*store);
+    _restoreListening(*store);
+    _restoreMixes(*store);
+    _sleepTimer->restore(*store);
 }
 
 void OndrelController::_restoreDisabledSoundIds(const PreferencesStore& store) {
@@ -218,11 +246,14 @@ QCoro::Task<> OndrelController::_playOrPause(PlayerPtr player, double volume) {
 }
 
 void OndrelController::dispose() {
+    _sleepTimer->dispose();
     for (auto& [channelId, player] : _players)
         startReported("disposing a player", player->dispose());
     _players.clear();
     disconnect(this, &OndrelController::changed, nullptr, nullptr);
     disconnect(this, &OndrelController::pausedChanged, nullptr, nullptr);
+    disconnect(this, &OndrelController::listeningChanged, nullptr, nullptr);
+    disconnect(this, &OndrelController::mixesChanged, nullptr, nullptr);
 }
 
 OndrelController::Channels::iterator OndrelController::_channelPosition(const QString& channelId) {
@@ -304,6 +335,50 @@ QCoro::Task<> OndrelController::setChannelVolume(QString channelId, double volum
     co_await _persist();
 }
 
+QCoro::Task<> OndrelController::loadMix(QString name) {
+    const SavedMix* mix = findMix(name);
+    if (mix == nullptr) {
+        throw std::out_of_range("no such element: no mix is named " + name.toStdString());
+    }
+    Channels fresh;
+    double loudest = 0.0;
+    for (const MixChannel& channel : mix->channels) {
+        fresh.push_back(std::make_shared<Channel>(
+            Channel{freshChannelId(), channel.soundId, clampVolume(channel.volume)}));
+        loudest = std::max(loudest, fresh.back()->volume);
+    }
+    // The board is never without channels: the new ones take the old ones' place at once.
+    const Channels old = std::exchange(_channels, fresh);
+    std::vector<QCoro::Task<>> disposals;
+    for (const auto& channel : old) {
+        disposals.push_back(_disposePlayer(channel->id));
+    }
+    // After the old players have left the map, so that resuming the board plays none of them.
+    _resumeBeforePlaying(loudest);
+    // A channel whose player cannot be set up stays without one, as when it is added; the
+    // others still get theirs, and the board as loaded is announced and saved.
+    std::exception_ptr failure;
+    try {
+        co_await awaitAll(std::move(disposals));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    for (const auto& channel : fresh) {
+        try {
+            co_await _attachPlayer(channel);
+        } catch (...) {
+            if (!failure) {
+                failure = std::current_exception();
+            }
+        }
+    }
+    emit changed();
+    co_await _persist();
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
 QCoro::Task<> OndrelController::cycleTheme() {
     _themeIndex = nextThemeIndex(_themeIndex);
     emit changed();
@@ -368,17 +443,7 @@ QCoro::Task<> OndrelController::_applyPausedState() {
         if (_paused || volume > audibleThreshold)
             requests.push_back(_playOrPause(player, volume));
     }
-    std::exception_ptr failure;
-    for (auto& request : requests) {
-        try {
-            co_await std::move(request);
-        } catch (...) {
-            if (!failure)
-                failure = std::current_exception();
-        }
-    }
-    if (failure)
-        std::rethrow_exception(failure);
+    co_await awaitAll(std::move(requests));
 }
 
 bool OndrelController::isSoundEnabled(const QString& soundId) const {

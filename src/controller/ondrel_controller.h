@@ -5,6 +5,7 @@
 
 #include "channel.h"
 #include "platform.h"
+#include "saved_mixes.h"
 #include "sound_catalog.h"
 
 #include <QCoroTask>
@@ -13,15 +14,23 @@
 #include <QStringList>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace velkin {
+
+class SleepTimer;
 
 class OndrelController : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool ready READ ready NOTIFY changed)
     Q_PROPERTY(qint64 themeIndex READ themeIndex NOTIFY changed)
     Q_PROPERTY(bool paused READ paused NOTIFY pausedChanged)
+    Q_PROPERTY(double masterVolume READ masterVolume NOTIFY listeningChanged)
+    Q_PROPERTY(bool keepsPlaying READ keepsPlaying NOTIFY listeningChanged)
+    Q_PROPERTY(bool variesSounds READ variesSounds NOTIFY listeningChanged)
+    Q_PROPERTY(QString saveProblem READ saveProblem NOTIFY saveProblemChanged)
 
   public:
     explicit OndrelController(Platform platform, QObject* parent = nullptr);
@@ -38,6 +47,10 @@ class OndrelController : public QObject {
     // The channels that sound whenever the board is not paused: above the audible threshold
     // and with a player, in board order.
     std::vector<std::shared_ptr<Channel>> audibleChannels() const;
+    // Why changes may not be kept, as the window shows it ("Changes can't be saved: the disk
+    // is full"); empty while every change is saved or on its way. Not a failure of any one
+    // operation: it lasts until a save succeeds.
+    QString saveProblem() const;
 
     QCoro::Task<> init();
     // Requests every player's disposal without waiting, and drops all listeners.
@@ -61,11 +74,54 @@ class OndrelController : public QObject {
     bool isSoundEnabled(const QString& soundId) const;
     std::vector<const SoundPreset*> presetsForPicker(const QString& query) const;
 
+    // How the whole board is heard. Each change is announced, then saved under its own key;
+    // none changes a channel or the board's saved text.
+    // The level of the whole mix, 0..1, over every channel and before the limiter.
+    double masterVolume() const;
+    QCoro::Task<> setMasterVolume(double volume);
+    // Whether closing the window leaves the mix playing, the window hidden.
+    bool keepsPlaying() const;
+    QCoro::Task<> setKeepPlaying(bool keep);
+    // Whether the loops vary so that they never repeat; playing channels follow at once.
+    bool variesSounds() const;
+    QCoro::Task<> setVarySounds(bool vary);
+
+    // The saved mixes, in the order they were first saved. Each change is announced with
+    // mixesChanged, then saved; none changes the board.
+    const std::vector<SavedMix>& mixes() const;
+    const SavedMix* findMix(const QString& name) const;
+    // What the board would be saved as: every channel's sound and volume, in board order.
+    SavedMix currentMix(const QString& name) const;
+    // A name for the current board: its audible sounds, each once ("Rain · Fire crackle").
+    QString proposedMixName() const;
+    // Saves the board under the trimmed name, in the place of a mix of that name if there is
+    // one; fails for an empty name or a board without channels.
+    QCoro::Task<> saveMix(QString name);
+    // Fails when no mix has `name`, or another mix has `newName` already.
+    QCoro::Task<> renameMix(QString name, QString newName);
+    // Remembers the mix, so that undoDeleteMix can put it back where it was.
+    QCoro::Task<> deleteMix(QString name);
+    // Puts back the mix deleted last, unless a mix of its name has been saved since.
+    QCoro::Task<> undoDeleteMix();
+    bool canUndoDeleteMix() const;
+    // The board becomes the mix: the old channels' players are disposed, one new channel (a
+    // fresh id) per channel of the mix gets its player, one after the other, then one change
+    // notification and one save of the board. Volumes are clamped to 0..1. Like every
+    // operation that starts a player, it resumes a paused board when something is audible.
+    // Fails when no mix has the name.
+    QCoro::Task<> loadMix(QString name);
+
+    SleepTimer& sleepTimer();
+
   signals:
     // The change notification; listeners connect to it.
     void changed();
     // The paused state changed; the board itself did not.
     void pausedChanged();
+    // The master volume, keep-playing or variation changed.
+    void listeningChanged();
+    void mixesChanged();
+    void saveProblemChanged();
 
   private:
     using PlayerPtr = std::shared_ptr<AudioPlayer>;
@@ -92,7 +148,14 @@ class OndrelController : public QObject {
     void _resumeBeforePlaying(double volume);
     QCoro::Task<> _applyPausedState();
 
+    void _restoreListening(const PreferencesStore& store);
+    void _restoreMixes(const PreferencesStore& store);
+    QCoro::Task<> _persistMixes();
+    std::vector<SavedMix>::iterator _mixPosition(const QString& name);
+
     Platform _platform;
+    // Once init has obtained it.
+    PreferencesStore* _store = nullptr;
     Players _players;
     Channels _channels;
     qint64 _themeIndex = 0;
@@ -101,6 +164,13 @@ class OndrelController : public QObject {
     bool _paused = false;
     // Counts pauses and resumes, so that a player request can tell one overtook it.
     quint64 _pauseChanges = 0;
+    double _masterVolume = 1.0;
+    bool _keepsPlaying = false;
+    bool _variesSounds = true;
+    std::vector<SavedMix> _mixes;
+    // The mix deleted last and where it was, for undoDeleteMix.
+    std::optional<std::pair<SavedMix, std::size_t>> _deletedMix;
+    std::unique_ptr<SleepTimer> _sleepTimer;
 };
 
 // A player plays only while its channel's volume is strictly above this.

@@ -4,6 +4,7 @@
 #include "sound_file.h"
 #include "streamed_source.h"
 
+#include <algorithm>
 #include <random>
 
 namespace velkin::engine {
@@ -90,6 +91,19 @@ void AudioEngine::setPlaying(Voice* voice, bool playing) {
 void AudioEngine::removeVoice(Voice* voice) {
     std::lock_guard lock(controlMutex_);
     mixer_.remove(voice);
+    notifyActivity();
+}
+
+void AudioEngine::setMasterGain(float gain) {
+    std::lock_guard lock(controlMutex_);
+    mixer_.setMasterGain(gain);
+    notifyActivity();
+}
+
+void AudioEngine::fadeMixTo(float level, double seconds) {
+    std::lock_guard lock(controlMutex_);
+    const double frames = std::max(0.0, seconds) * config_.mixer.sampleRate + 0.5;
+    mixer_.fadeTo(level, static_cast<std::size_t>(frames));
     notifyActivity();
 }
 

@@ -14,6 +14,8 @@
 
 namespace velkin::engine {
 
+class StreamedSource;
+
 struct EngineConfig {
     MixerConfig mixer;
     // Files up to this long are decoded into memory once a voice of them is heard, where a
@@ -47,6 +49,14 @@ class AudioEngine {
     void setGain(Voice* voice, float gain);
     void setPlaying(Voice* voice, bool playing);
     void removeVoice(Voice* voice);
+
+    // The gain over the whole mix, after the voices and before the limiter; it glides like a
+    // voice's gain. Never changes a voice's own gain.
+    void setMasterGain(float gain);
+    // Moves the level of the whole mix, apart from the master gain, to `level` (0..1) in a
+    // straight line over `seconds`, from wherever it is: a fade of any length, ramped on the
+    // audio thread. A fade called for during another starts afresh from where that one is.
+    void fadeMixTo(float level, double seconds);
 
     // Whether voices vary their loops so that they never repeat (the default), or play every
     // file as an exact endless loop, sample for sample. Any thread; playing voices follow at

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
+#include <numeric>
 #include <numbers>
 #include <utility>
 
@@ -61,67 +63,93 @@ struct Biquad {
     }
 };
 
-// One band of the loop as a chain of sections.
-struct Band {
-    std::vector<Biquad> chain;
-    double run(double x) {
-        for (auto& section : chain) {
-            x = section.run(x);
-        }
-        return x;
-    }
+// The loop's mid signal, and the power of each side per hop.
+struct Sides {
+    std::vector<float> mid;
+    std::vector<double> left, right;
 };
 
-float mid(const Clip& clip, std::size_t frame) {
-    if (clip.channels == 1) {
-        return fromSample16(clip.samples[frame]);
+Sides split(const Clip& clip, std::size_t hopFrames, std::size_t hops) {
+    Sides s;
+    s.mid.resize(clip.frames);
+    s.left.assign(hops, 0.0);
+    s.right.assign(hops, 0.0);
+    const std::int16_t* in = clip.samples.data();
+    const std::size_t width = clip.channels == 1 ? 1 : 2;
+    for (std::size_t f = 0; f < clip.frames; ++f) {
+        const float l = fromSample16(in[width * f]);
+        const float r = fromSample16(in[width * f + width - 1]);
+        s.mid[f] = 0.5f * (l + r);
+        if (f < hops * hopFrames) {
+            s.left[f / hopFrames] += static_cast<double>(l) * l;
+            s.right[f / hopFrames] += static_cast<double>(r) * r;
+        }
     }
-    return 0.5f * (fromSample16(clip.samples[2 * frame]) + fromSample16(clip.samples[2 * frame + 1]));
+    return s;
 }
 
-float side(const Clip& clip, std::size_t frame, int channel) {
-    return fromSample16(clip.samples[frame * clip.channels + std::min(channel, clip.channels - 1)]);
+// Power per hop of `x` through `chain`, which first hears the end of the loop, as a listener
+// of the loop does before its start. The chain is a local array, so that its state stays in
+// registers over millions of samples.
+template <std::size_t N>
+std::vector<double> bandPower(const std::vector<float>& x, std::array<Biquad, N> chain, int rate,
+                              std::size_t hopFrames, std::size_t hops) {
+    const auto run = [&chain](double v) {
+        for (auto& section : chain) {
+            v = section.run(v);
+        }
+        return v;
+    };
+    const float* in = x.data();
+    const std::size_t warm = std::min(x.size(), static_cast<std::size_t>(rate));
+    for (std::size_t f = x.size() - warm; f < x.size(); ++f) {
+        run(in[f]);
+    }
+    std::vector<double> power(hops, 0.0);
+    for (std::size_t h = 0; h < hops; ++h) {
+        double sum = 0.0;
+        for (std::size_t f = h * hopFrames; f < (h + 1) * hopFrames; ++f) {
+            const double y = run(in[f]);
+            sum += y * y;
+        }
+        power[h] = sum;
+    }
+    return power;
 }
 
-// Mean power per hop of each band of the mid signal, and of each side.
+// Power per hop of each band of the mid signal, of all of it, and of each side.
 struct HopPowers {
     std::array<std::vector<double>, 4> bands;
     std::vector<double> broad, left, right;
 };
 
-HopPowers measure(const Clip& clip, int rate, std::size_t hopFrames, std::size_t hops) {
-    std::array<Band, 4> bands{{
-        {{Biquad::lowPass(250, rate)}},
-        {{Biquad::highPass(250, rate), Biquad::lowPass(1000, rate)}},
-        {{Biquad::highPass(1000, rate), Biquad::lowPass(4000, rate)}},
-        {{Biquad::highPass(4000, rate)}},
-    }};
-    // The filters hear the end of the loop before its start, as a listener does.
-    const std::size_t warm = std::min(clip.frames, static_cast<std::size_t>(rate));
-    for (std::size_t f = clip.frames - warm; f < clip.frames; ++f) {
-        for (auto& band : bands) {
-            band.run(mid(clip, f));
-        }
+// Half the rate is plenty to tell the bands apart, and halves the filtering: the mid signal
+// averaged in pairs (a gentle low-pass, down 3 dB at a quarter of the rate).
+std::vector<float> halved(const std::vector<float>& x) {
+    std::vector<float> out(x.size() / 2);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        out[i] = 0.5f * (x[2 * i] + x[2 * i + 1]);
     }
+    return out;
+}
+
+HopPowers measure(const Clip& clip, int fullRate, std::size_t fullHopFrames, std::size_t hops) {
+    Sides sides = split(clip, fullHopFrames, hops);
     HopPowers p;
-    for (auto& band : p.bands) {
-        band.assign(hops, 0.0);
-    }
-    p.broad.assign(hops, 0.0);
-    p.left.assign(hops, 0.0);
-    p.right.assign(hops, 0.0);
-    for (std::size_t h = 0; h < hops; ++h) {
-        for (std::size_t f = h * hopFrames; f < (h + 1) * hopFrames; ++f) {
-            const double m = mid(clip, f);
-            for (std::size_t b = 0; b < bands.size(); ++b) {
-                const double y = bands[b].run(m);
-                p.bands[b][h] += y * y;
-            }
-            p.broad[h] += m * m;
-            p.left[h] += static_cast<double>(side(clip, f, 0)) * side(clip, f, 0);
-            p.right[h] += static_cast<double>(side(clip, f, 1)) * side(clip, f, 1);
-        }
-    }
+    const auto mid = halved(sides.mid);
+    const int rate = fullRate / 2;
+    const std::size_t hopFrames = fullHopFrames / 2;
+    using One = std::array<Biquad, 1>;
+    using Two = std::array<Biquad, 2>;
+    p.bands[0] = bandPower(mid, One{Biquad::lowPass(250, rate)}, rate, hopFrames, hops);
+    p.bands[1] = bandPower(mid, Two{Biquad::highPass(250, rate), Biquad::lowPass(1000, rate)}, rate,
+                           hopFrames, hops);
+    p.bands[2] = bandPower(mid, Two{Biquad::highPass(1000, rate), Biquad::lowPass(4000, rate)},
+                           rate, hopFrames, hops);
+    p.bands[3] = bandPower(mid, One{Biquad::highPass(4000, rate)}, rate, hopFrames, hops);
+    p.broad = bandPower(mid, std::array<Biquad, 0>{}, rate, hopFrames, hops);
+    p.left = std::move(sides.left);
+    p.right = std::move(sides.right);
     return p;
 }
 
@@ -202,23 +230,112 @@ std::vector<Features> describe(const HopPowers& p) {
     return out;
 }
 
-float distance(const Features& a, const Features& b) {
-    float sum = 0.0f;
-    for (std::size_t i = 0; i < kFeatures; ++i) {
-        sum += std::abs(a[i] - b[i]);
-    }
-    return sum;
-}
-
 std::size_t circularGap(std::size_t a, std::size_t b, std::size_t n) {
     const std::size_t d = a > b ? a - b : b - a;
     return std::min(d, n - d);
 }
 
+// The hops most alike to a hop, by the summed differences of their features. The search walks
+// out from the hop in the order of the feature that varies most: a hop further along that one
+// feature than the worst of those kept cannot be nearer, so the walk stops after a few dozen
+// hops instead of measuring them all.
+class NearestHops {
+  public:
+    static constexpr std::size_t kKept = LoopMap::kNearest;
+    using Found = std::vector<std::pair<float, std::uint32_t>>;
+
+    NearestHops(const std::vector<Features>& features, const std::vector<bool>& open,
+                std::size_t closestGap)
+        : features_(features), open_(open), gap_(closestGap), order_(features.size()),
+          rank_(features.size()) {
+        lead_ = mostVaried();
+        std::iota(order_.begin(), order_.end(), std::uint32_t{0});
+        std::sort(order_.begin(), order_.end(), [this](std::uint32_t a, std::uint32_t b) {
+            return features_[a][lead_] < features_[b][lead_];
+        });
+        for (std::size_t k = 0; k < order_.size(); ++k) {
+            rank_[order_[k]] = k;
+        }
+    }
+
+    Found nearestTo(std::size_t h) const {
+        const std::size_t n = features_.size();
+        Found best;
+        best.reserve(kKept + 1);
+        std::size_t below = rank_[h];
+        std::size_t above = rank_[h] + 1;
+        const float here = features_[h][lead_];
+        while (below > 0 || above < n) {
+            const float down = below > 0 ? here - features_[order_[below - 1]][lead_] : kFar;
+            const float up = above < n ? features_[order_[above]][lead_] - here : kFar;
+            const bool goDown = down <= up;
+            if (best.size() == kKept && std::min(down, up) >= best.back().first) {
+                break;
+            }
+            const std::uint32_t q = goDown ? order_[--below] : order_[above++];
+            if (!open_[q] || circularGap(h, q, n) < gap_) {
+                continue;
+            }
+            keep(best, {distance(features_[h], features_[q]), q});
+        }
+        return best;
+    }
+
+  private:
+    static constexpr float kFar = std::numeric_limits<float>::infinity();
+
+    static float distance(const Features& a, const Features& b) {
+        float sum = 0.0f;
+        for (std::size_t i = 0; i < kFeatures; ++i) {
+            sum += std::abs(a[i] - b[i]);
+        }
+        return sum;
+    }
+
+    // Sorted, nearest first, at most kKept.
+    static void keep(Found& best, std::pair<float, std::uint32_t> candidate) {
+        if (best.size() == kKept && !(candidate < best.back())) {
+            return;
+        }
+        best.insert(std::upper_bound(best.begin(), best.end(), candidate), candidate);
+        if (best.size() > kKept) {
+            best.pop_back();
+        }
+    }
+
+    std::size_t mostVaried() const {
+        std::size_t lead = 0;
+        double widest = -1.0;
+        for (std::size_t f = 0; f < kFeatures; ++f) {
+            double sum = 0.0;
+            double squares = 0.0;
+            for (const Features& x : features_) {
+                sum += x[f];
+                squares += static_cast<double>(x[f]) * x[f];
+            }
+            const double mean = sum / static_cast<double>(features_.size());
+            const double spread = squares / static_cast<double>(features_.size()) - mean * mean;
+            if (spread > widest) {
+                widest = spread;
+                lead = f;
+            }
+        }
+        return lead;
+    }
+
+    const std::vector<Features>& features_;
+    const std::vector<bool>& open_;
+    std::size_t gap_;
+    std::size_t lead_ = 0;
+    std::vector<std::uint32_t> order_;
+    std::vector<std::size_t> rank_;
+};
+
 } // namespace
 
 LoopMap::LoopMap(const Clip& clip, int sampleRate) {
-    const auto hopFrames = static_cast<std::size_t>(std::lround(kHopSeconds * sampleRate));
+    // An even number, so that the half-rate bands keep in step with the hops.
+    const auto hopFrames = 2 * static_cast<std::size_t>(std::lround(kHopSeconds * sampleRate / 2));
     if (clip.frames < kShortestSeconds * sampleRate || hopFrames == 0) {
         return;
     }
@@ -245,35 +362,43 @@ LoopMap::LoopMap(const Clip& clip, int sampleRate) {
         flags_[h] = static_cast<std::uint8_t>((clear ? kCuttable : 0) | (events[h] ? kEvent : 0));
     }
 
-    const auto features = describe(powers);
-    const auto nearest = static_cast<std::size_t>(kNearestTargetSeconds / kHopSeconds);
-    targets_.assign(n * kTargets, kNoTarget);
-    std::vector<std::pair<float, std::uint32_t>> ranked;
-    ranked.reserve(n);
-    for (std::size_t h = 0; h < n; ++h) {
-        if (!cuttable(h)) {
-            continue;
-        }
-        ranked.clear();
-        for (std::size_t q = 0; q < n; ++q) {
-            if (cuttable(q) && circularGap(h, q, n) >= nearest) {
-                ranked.emplace_back(distance(features[h], features[q]), static_cast<std::uint32_t>(q));
-            }
-        }
-        const std::size_t keep = std::min(kTargets, ranked.size());
-        std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(keep), ranked.end());
-        for (std::size_t k = 0; k < keep; ++k) {
-            targets_[h * kTargets + k] = ranked[k].second;
-        }
-    }
+    linkAlikeHops(describe(powers));
     hopFrames_ = hopFrames;
     hops_ = n;
 }
 
-std::span<const std::uint32_t> LoopMap::targets(std::size_t hop) const {
-    const std::uint32_t* first = targets_.data() + hop * kTargets;
-    const auto count = static_cast<std::size_t>(std::find(first, first + kTargets, kNoTarget) - first);
-    return {first, count};
+void LoopMap::linkAlikeHops(const std::vector<Features>& features) {
+    const std::size_t n = features.size();
+    const auto nearest = static_cast<std::size_t>(kNearestTargetSeconds / kHopSeconds);
+    std::vector<bool> open(n);
+    for (std::size_t q = 0; q < n; ++q) {
+        open[q] = cuttable(q);
+    }
+    const NearestHops search(features, open, nearest);
+    // Each cuttable hop's own nearest, then every link made both ways.
+    std::vector<std::vector<std::pair<float, std::uint32_t>>> links(n);
+    for (std::size_t h = 0; h < n; ++h) {
+        if (!open[h]) {
+            continue;
+        }
+        for (const auto& [distance, q] : search.nearestTo(h)) {
+            links[h].emplace_back(distance, q);
+            links[q].emplace_back(distance, static_cast<std::uint32_t>(h));
+        }
+    }
+    firstTarget_.assign(n + 1, 0);
+    for (std::size_t h = 0; h < n; ++h) {
+        auto& own = links[h];
+        std::sort(own.begin(), own.end());
+        own.erase(std::unique(own.begin(), own.end()), own.end());
+        firstTarget_[h + 1] = firstTarget_[h] + static_cast<std::uint32_t>(own.size());
+    }
+    targets_.reserve(firstTarget_[n]);
+    for (const auto& own : links) {
+        for (const auto& link : own) {
+            targets_.push_back(link.second);
+        }
+    }
 }
 
 } // namespace velkin::engine

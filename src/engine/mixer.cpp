@@ -42,7 +42,7 @@ Voice* VoiceHandover::takeAll() noexcept {
 Mixer::Mixer(MixerConfig config)
     : config_(config), gainRampFrames_(framesFor(config.gainRampSeconds, config.sampleRate)),
       fadeFrames_(framesFor(config.fadeSeconds, config.sampleRate)),
-      limiter_(config.sampleRate, config.limiterThreshold) {}
+      limiter_(config.sampleRate, config.limiterThreshold), requestedFade_(packFade(0, 1.0f, 0)) {}
 
 Mixer::~Mixer() {
     VoiceHandover::forEach(added_.takeAll(), [](Voice* voice) { delete voice; });
@@ -75,6 +75,20 @@ void Mixer::setPlaying(Voice* voice, bool playing) {
 void Mixer::remove(Voice* voice) {
     voice->removeRequested_.store(true, std::memory_order_release);
     updateWanted(voice);
+}
+
+void Mixer::setMasterGain(float gain) {
+    requestedMaster_.store(gain, std::memory_order_relaxed);
+}
+
+void Mixer::fadeTo(float level, std::size_t frames) {
+    requestedFade_.store(packFade(++fadeCalls_, level, frames), std::memory_order_relaxed);
+}
+
+std::uint64_t Mixer::packFade(std::uint16_t call, float level, std::size_t frames) noexcept {
+    const auto steps = static_cast<std::uint64_t>(std::clamp(level, 0.0f, 1.0f) * 65535.0f + 0.5f);
+    const std::uint64_t length = std::min<std::uint64_t>(frames, UINT32_MAX);
+    return static_cast<std::uint64_t>(call) << 48 | steps << 32 | length;
 }
 
 void Mixer::updateWanted(Voice* voice) {
@@ -139,7 +153,9 @@ void Mixer::render(float* stereo, std::size_t frames) noexcept {
             takeMark();
         }
         const std::size_t n = std::min(frames - done, History::kMarkFrames - intoMark);
+        takeMixCalls();
         renderSpan(stereo + 2 * done, n);
+        scaleMix(stereo + 2 * done, n);
         rendered_ += n;
         limiter_.process(stereo + 2 * done, n);
         done += n;
@@ -157,10 +173,43 @@ void Mixer::renderSpan(float* stereo, std::size_t frames) noexcept {
     }
 }
 
+void Mixer::takeMixCalls() noexcept {
+    mix_.master.rampTo(requestedMaster_.load(std::memory_order_relaxed), gainRampFrames_);
+    const std::uint64_t fade = requestedFade_.load(std::memory_order_relaxed);
+    const auto call = static_cast<std::uint16_t>(fade >> 48);
+    if (call == mix_.fadeCall) {
+        return;
+    }
+    mix_.fadeCall = call;
+    const float level = static_cast<float>((fade >> 32) & 0xFFFF) / 65535.0f;
+    // From where the fade is now, even when it already heads for the same level.
+    mix_.fade.startTo(level, static_cast<std::int64_t>(fade & UINT32_MAX));
+}
+
+// After the voices, before the limiter. At full level, settled, the mix passes untouched.
+void Mixer::scaleMix(float* stereo, std::size_t frames) noexcept {
+    if (mix_.master.settled() && mix_.fade.settled()) {
+        const float g = mix_.master.current() * mix_.fade.current();
+        if (g == 1.0f) {
+            return;
+        }
+        for (std::size_t i = 0; i < 2 * frames; ++i) {
+            stereo[i] *= g;
+        }
+        return;
+    }
+    for (std::size_t i = 0; i < frames; ++i) {
+        const float g = mix_.master.next() * mix_.fade.next();
+        stereo[2 * i] *= g;
+        stereo[2 * i + 1] *= g;
+    }
+}
+
 void Mixer::takeMark() noexcept {
     const std::size_t slot = (rendered_ / MixerHistory::kMarkFrames) % MixerHistory::kMarks;
     markAt_[slot] = rendered_;
     limiterAt_[slot] = limiter_.reduction();
+    mixAt_[slot] = mix_;
     for (Voice* voice = first_; voice != nullptr; voice = voice->next_) {
         voice->marks_[slot] = VoiceMark{rendered_, voice->read_, voice->gain_, voice->fade_};
     }
@@ -208,6 +257,7 @@ std::size_t Mixer::rewind(std::size_t frames) noexcept {
         }
     }
     limiter_.restore(limiterAt_[slot]);
+    mix_ = mixAt_[slot];
     const auto back = static_cast<std::size_t>(rendered_ - to);
     rendered_ = to;
     return back;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "linear_ramp.h"
+#include "mix_fade.h"
 #include "peak_limiter.h"
 #include "voice_source.h"
 
@@ -119,6 +120,12 @@ class Mixer {
     void setPlaying(Voice* voice, bool playing);
     // Fades the voice out, then lets it go; the pointer must not be used again.
     void remove(Voice* voice);
+    // The gain over the sum of every voice, before the limiter; it glides like a voice's.
+    void setMasterGain(float gain);
+    // Moves the level of the whole mix, after the master gain, to `level` (0..1) in a
+    // straight line over `frames`, from wherever it is when the audio thread takes the call.
+    // A call made while another fade runs starts afresh from there.
+    void fadeTo(float level, std::size_t frames);
 
     // Collector side: voices the audio thread has let go of.
     std::vector<std::unique_ptr<Voice>> takeDropped();
@@ -144,6 +151,20 @@ class Mixer {
   private:
     static constexpr std::size_t kBlockFrames = 256;
 
+    // The whole mix's gains, as a mark keeps them: the master gain, the fade, and which
+    // fade call the fade follows.
+    struct MixGains {
+        LinearRamp master{1.0f};
+        MixFade fade{1.0f};
+        std::uint16_t fadeCall = 0;
+    };
+
+    // A fade call in one atomic word: its number (so that a call repeated with the same
+    // level still starts afresh), the level in 1/65535 steps, and the frames.
+    static std::uint64_t packFade(std::uint16_t call, float level, std::size_t frames) noexcept;
+    void takeMixCalls() noexcept;
+    void scaleMix(float* stereo, std::size_t frames) noexcept;
+
     void updateWanted(Voice* voice);
     void acceptNewVoices() noexcept;
     void renderSpan(float* stereo, std::size_t frames) noexcept;
@@ -166,12 +187,19 @@ class Mixer {
     Voice* first_ = nullptr;
     Voice* last_ = nullptr;
     PeakLimiter limiter_;
+    std::atomic<float> requestedMaster_{1.0f};
+    std::atomic<std::uint64_t> requestedFade_;
+    // Control side only: the number of the last fade call.
+    std::uint16_t fadeCalls_ = 0;
+    // Audio thread only.
+    MixGains mix_;
     std::array<float, 2 * kBlockFrames> scratch_{};
     // Audio thread only: frames rendered so far (less those rewound), and the marks.
     std::uint64_t rendered_ = 0;
     std::uint64_t historyStart_ = 0;
     std::array<std::uint64_t, MixerHistory::kMarks> markAt_{};
     std::array<float, MixerHistory::kMarks> limiterAt_{};
+    std::array<MixGains, MixerHistory::kMarks> mixAt_{};
 };
 
 } // namespace velkin::engine

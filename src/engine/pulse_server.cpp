@@ -1,11 +1,12 @@
 #include "pulse_server.h"
 
+#include "pulse_events.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <pulse/context.h>
 #include <pulse/introspect.h>
 #include <pulse/mainloop.h>
-#include <pulse/timeval.h>
 #include <string_view>
 #include <unistd.h>
 
@@ -53,10 +54,8 @@ class RateQuestion {
   public:
     explicit RateQuestion(std::chrono::milliseconds limit) : loop_(pa_mainloop_new()) {
         api_ = pa_mainloop_get_api(loop_);
-        timeval deadline{};
-        pa_gettimeofday(&deadline);
-        pa_timeval_add(&deadline, std::chrono::microseconds(limit).count());
-        timeout_ = api_->time_new(api_, &deadline, &RateQuestion::onTimeout, this);
+        timeout_ = api_->time_new(api_, nullptr, pulse::callback<&RateQuestion::onTimeout>, this);
+        pulse::restartTimer(api_, timeout_, limit);
         context_ = pa_context_new(api_, "Velkin Mixer");
     }
 
@@ -73,7 +72,7 @@ class RateQuestion {
         if (context_ == nullptr) {
             return std::nullopt;
         }
-        pa_context_set_state_callback(context_, &RateQuestion::onState, this);
+        pa_context_set_state_callback(context_, pulse::callback<&RateQuestion::onState>, this);
         // The first contact may start a per-user server where the system is set up to.
         if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOFLAGS, nullptr) < 0) {
             return std::nullopt;
@@ -83,6 +82,15 @@ class RateQuestion {
     }
 
   private:
+    // libpulse gives no operation for a question it will not ask (no callback comes then).
+    static bool asked(pa_operation* question) {
+        if (question == nullptr) {
+            return false;
+        }
+        pa_operation_unref(question);
+        return true;
+    }
+
     // The first answer counts: the end-of-list call may follow in the same pass.
     void finish(std::optional<int> rate) {
         if (!finished_) {
@@ -92,48 +100,47 @@ class RateQuestion {
         }
     }
 
-    static void onTimeout(pa_mainloop_api*, pa_time_event*, const timeval*, void* self) {
-        static_cast<RateQuestion*>(self)->finish(std::nullopt);
-    }
+    void onTimeout() { finish(std::nullopt); }
 
-    static void onState(pa_context* context, void* userdata) {
-        auto* self = static_cast<RateQuestion*>(userdata);
-        switch (pa_context_get_state(context)) {
+    void onState() {
+        switch (pa_context_get_state(context_)) {
         case PA_CONTEXT_READY:
-            pa_operation_unref(
-                pa_context_get_server_info(context, &RateQuestion::onServerInfo, self));
+            if (!asked(pa_context_get_server_info(
+                    context_, pulse::callback<&RateQuestion::onServerInfo>, this))) {
+                finish(std::nullopt);
+            }
             break;
         case PA_CONTEXT_FAILED:
         case PA_CONTEXT_TERMINATED:
-            self->finish(std::nullopt);
+            finish(std::nullopt);
             break;
         default:
             break;
         }
     }
 
-    static void onServerInfo(pa_context* context, const pa_server_info* info, void* userdata) {
-        auto* self = static_cast<RateQuestion*>(userdata);
+    void onServerInfo(const pa_server_info* info) {
         if (info == nullptr) {
-            self->finish(std::nullopt);
+            finish(std::nullopt);
             return;
         }
-        self->serverRate_ = static_cast<int>(info->sample_spec.rate);
-        if (info->default_sink_name == nullptr) {
-            self->finish(self->serverRate_);
-            return;
+        serverRate_ = static_cast<int>(info->sample_spec.rate);
+        // No default sink, or one that cannot be asked after (an empty name): the server's
+        // own rate, as for a sink that went away.
+        if (info->default_sink_name == nullptr ||
+            !asked(pa_context_get_sink_info_by_name(context_, info->default_sink_name,
+                                                    pulse::callback<&RateQuestion::onSinkInfo>,
+                                                    this))) {
+            finish(serverRate_);
         }
-        pa_operation_unref(pa_context_get_sink_info_by_name(context, info->default_sink_name,
-                                                            &RateQuestion::onSinkInfo, self));
     }
 
-    static void onSinkInfo(pa_context*, const pa_sink_info* info, int eol, void* userdata) {
-        auto* self = static_cast<RateQuestion*>(userdata);
+    void onSinkInfo(const pa_sink_info* info, int eol) {
         if (info != nullptr) {
-            self->finish(static_cast<int>(info->sample_spec.rate));
+            finish(static_cast<int>(info->sample_spec.rate));
         } else if (eol != 0) {
             // No such sink after all (it went away meanwhile): the server's own rate.
-            self->finish(self->serverRate_);
+            finish(serverRate_);
         }
     }
 

@@ -1,9 +1,9 @@
 #include "stream_worker.h"
 
 #include "freed_memory.h"
-#include "streamed_source.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace velkin::engine {
 
@@ -19,7 +19,7 @@ StreamWorker::~StreamWorker() {
     thread_.join();
 }
 
-void StreamWorker::add(StreamedSource* source) {
+void StreamWorker::add(Source* source) {
     {
         std::lock_guard lock(mutex_);
         sources_.push_back(source);
@@ -36,25 +36,51 @@ void StreamWorker::wake() {
     wake_.notify_all();
 }
 
-void StreamWorker::remove(StreamedSource* source) {
-    std::lock_guard lock(mutex_);
+void StreamWorker::remove(Source* source) {
+    std::unique_lock lock(mutex_);
     std::erase(sources_, source);
+    std::replace(pass_.begin(), pass_.end(), source, static_cast<Source*>(nullptr));
+    refilled_.wait(lock, [&] { return refilling_ != source; });
 }
 
 void StreamWorker::refillAll() {
-    std::lock_guard lock(mutex_);
-    refillLocked();
+    refillPass();
 }
 
-bool StreamWorker::refillLocked() {
+StreamWorker::Source* StreamWorker::takeNext(std::size_t& index) {
+    std::lock_guard lock(mutex_);
+    while (index < pass_.size() && pass_[index] == nullptr) {
+        ++index;
+    }
+    refilling_ = index < pass_.size() ? pass_[index++] : nullptr;
+    return refilling_;
+}
+
+bool StreamWorker::refillPass() {
+    const std::lock_guard pass(passMutex_);
+    {
+        std::lock_guard lock(mutex_);
+        pass_.assign(sources_.begin(), sources_.end());
+    }
     bool read = false;
-    for (StreamedSource* source : sources_) {
+    std::size_t index = 0;
+    while (Source* source = takeNext(index)) {
         read = source->readSinceLastRefill() || read;
         source->refill();
+        {
+            std::lock_guard lock(mutex_);
+            refilling_ = nullptr;
+        }
+        refilled_.notify_all();
     }
     // A source that has switched to its clip has let go of its stream in that refill.
-    if (std::erase_if(sources_,
-                      [](const StreamedSource* source) { return source->doneStreaming(); }) > 0) {
+    bool done = false;
+    {
+        std::lock_guard lock(mutex_);
+        pass_.clear();
+        done = std::erase_if(sources_, [](const Source* s) { return s->doneStreaming(); }) > 0;
+    }
+    if (done) {
         returnFreedMemory();
     }
     return read;
@@ -71,10 +97,12 @@ void StreamWorker::run() {
     long idlePasses = 0;
     std::unique_lock lock(mutex_);
     while (!stopping_) {
-        // Decoding happens under the lock so that remove() waits for a source in use.
-        const bool read = refillLocked();
-        idlePasses = (read || woken_) ? 0 : idlePasses + 1;
-        woken_ = false;
+        // A call during the pass wakes the worker for another one after it.
+        const bool woken = std::exchange(woken_, false);
+        lock.unlock();
+        const bool read = refillPass();
+        lock.lock();
+        idlePasses = (read || woken) ? 0 : idlePasses + 1;
         if (sources_.empty() || idlePasses >= idlePassesBeforeSleep) {
             wake_.wait(lock, [this] { return stopping_ || (woken_ && !sources_.empty()); });
             idlePasses = 0;

@@ -3,6 +3,7 @@
 #include "clip.h"
 #include "loop_producer.h"
 #include "spsc_ring.h"
+#include "stream_worker.h"
 #include "varied_loop.h"
 #include "voice_source.h"
 
@@ -22,7 +23,7 @@ namespace velkin::engine {
 // A source that may hand over to memory switches, on the audio thread, to the clip offered
 // through its handoff: at the loop position it has reached, where the clip holds the very
 // samples the stream would have played. The worker then lets go of the stream's buffers.
-class StreamedSource : public VoiceSource {
+class StreamedSource : public VoiceSource, public StreamWorker::Source {
   public:
     enum class Handover { Never, ToClip };
 
@@ -55,12 +56,12 @@ class StreamedSource : public VoiceSource {
 
     // Worker thread: tops the ring up; returns the frames added. A file that breaks while
     // playing (deleted, unreadable) leaves the source silent rather than failing the worker.
-    std::size_t refill() noexcept;
+    std::size_t refill() noexcept override;
     // Worker thread: once the source plays from its clip and the stream's buffers are gone,
     // it needs the worker no more.
-    bool doneStreaming() const { return producer_ == nullptr; }
+    bool doneStreaming() const override { return producer_ == nullptr; }
     // Worker thread: whether the audio thread has read from the ring since the last refill.
-    bool readSinceLastRefill() const;
+    bool readSinceLastRefill() const override;
 
   private:
     static constexpr std::size_t kReadBlockFrames = 256;

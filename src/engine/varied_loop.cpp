@@ -16,7 +16,7 @@ constexpr std::uint64_t kFraction = kOne - 1;
 constexpr double kShortestStretchSeconds = 0.7;
 constexpr double kLongestStretchSeconds = 1.6;
 // Stretches that hold an event play up to this much faster or slower.
-constexpr double kEventRateSpread = 0.06;
+constexpr double kEventRateSpread = 0.10;
 // What counts as played lately: this share of the loop, and a margin before each stretch
 // so that a cut does not land just ahead of something heard a moment ago.
 constexpr double kRecentShare = 0.5;
@@ -25,6 +25,8 @@ constexpr std::uint32_t kMarginHops = 25;
 // place whatever it is.
 constexpr std::uint32_t kSearchHops = 50;
 constexpr std::size_t kBlockFrames = 256;
+// The most places to cut to that a choice weighs at once.
+constexpr std::size_t kMostTargets = 64;
 
 std::uint64_t mixSeed(std::uint64_t seed) {
     // splitmix64: any seed, even 0, gives a well-mixed non-zero state.
@@ -229,15 +231,18 @@ void VariedLoop::cutDue() noexcept {
 }
 
 std::uint32_t VariedLoop::pickTarget(std::size_t hop) noexcept {
-    const auto targets = clip_->map.targets(hop);
-    std::array<std::uint32_t, LoopMap::kTargets> fresh{};
+    const LoopMap& map = clip_->map;
+    const auto targets = map.targets(hop);
+    std::array<std::uint32_t, kMostTargets> fresh{};
     std::size_t count = 0;
     std::uint32_t leastRecent = targets.front();
     std::uint64_t oldest = 0;
     for (const std::uint32_t target : targets) {
         const std::uint64_t age = stretchesSinceHeard(target, hop);
         if (age == kNever) {
-            fresh[count++] = target;
+            if (count < fresh.size()) {
+                fresh[count++] = target;
+            }
         } else if (age > oldest) {
             oldest = age;
             leastRecent = target;
@@ -248,7 +253,16 @@ std::uint32_t VariedLoop::pickTarget(std::size_t hop) noexcept {
         // it was heard longest ago.
         return state_.searched < kSearchHops ? LoopMap::kNoTarget : leastRecent;
     }
-    return fresh[static_cast<std::size_t>(nextRandom() % count)];
+    const std::uint32_t target = fresh[static_cast<std::size_t>(nextRandom() % count)];
+    // A step to a hop with more neighbours than here is taken only in proportion, so that the
+    // walk stays as long at a rare moment of the loop (a swell's top, a deep lull) as the loop
+    // does; not taken, the voice plays on and tries again a hop later.
+    const double here = static_cast<double>(targets.size());
+    const double there = static_cast<double>(map.targets(target).size());
+    if (there > here && nextUniform() * there >= here && state_.searched < kSearchHops) {
+        return LoopMap::kNoTarget;
+    }
+    return target;
 }
 
 std::uint64_t VariedLoop::stretchesSinceHeard(std::uint32_t target, std::size_t hop) const noexcept {

@@ -17,7 +17,7 @@ using VariationSwitch = std::shared_ptr<const std::atomic<bool>>;
 // leaving at a hop where nothing is under way for a place elsewhere in the loop that sounds
 // like the place it leaves (the clip's map says which), crossfaded at equal power, never back
 // into what it played in the last half of a loop's length; a stretch that holds an event
-// through to its end runs on until the event is over, and plays a few per cent faster or
+// through to its end runs on until the event is over, and plays up to a tenth faster or
 // slower, so that a drip, a crack or a chirp heard again is not the same. With the switch
 // off, or a clip too short to map, it plays the clip as an exact loop.
 //

@@ -2,36 +2,15 @@
 
 #include "failure.h"
 
-#include <QPointer>
 #include <QQuickWindow>
+#include <utility>
 
 namespace velkin {
 
-namespace {
-
-MprisService::WindowActions actionsOn(QQuickWindow& window) {
-    QPointer<QQuickWindow> target(&window);
-    auto raise = [target] {
-        if (!target)
-            return;
-        target->setWindowStates(target->windowStates() & ~Qt::WindowMinimized);
-        target->show();
-        target->raise();
-        target->requestActivate();
-    };
-    // The same way out as the window's close button, so there is only one.
-    auto quit = [target] {
-        if (target)
-            target->close();
-    };
-    return {raise, quit};
-}
-
-} // namespace
-
-MediaControls::MediaControls(OndrelController& controller, QQuickWindow& window)
+MediaControls::MediaControls(OndrelController& controller, QQuickWindow& window,
+                             MprisService::WindowActions actions)
     : keys_(controller, window),
-      mpris_(std::make_unique<MprisService>(controller, actionsOn(window),
+      mpris_(std::make_unique<MprisService>(controller, std::move(actions),
                                             QDBusConnection::sessionBus())) {
     if (!mpris_->failure().isEmpty()) {
         reportUnhandledFailure(

@@ -12,10 +12,12 @@ namespace velkin {
 
 // The desktop's ways to pause and resume the whole mix: the media-player interface on the
 // session bus, and the play/pause key and space bar in the window. Without a session bus the
-// program runs as before, and says so once on standard error.
+// program runs as before, and says so once on standard error. What the desktop may ask of
+// the program itself (to show its window, to end) is the program's to say.
 class MediaControls {
   public:
-    MediaControls(OndrelController& controller, QQuickWindow& window);
+    MediaControls(OndrelController& controller, QQuickWindow& window,
+                  MprisService::WindowActions actions);
     ~MediaControls();
     MediaControls(const MediaControls&) = delete;
     MediaControls& operator=(const MediaControls&) = delete;

@@ -34,6 +34,14 @@ QVariantMap MprisPlayerAdaptor::metadata() const {
     return service_->metadata();
 }
 
+double MprisPlayerAdaptor::volume() const {
+    return service_->volume();
+}
+
+void MprisPlayerAdaptor::setVolume(double volume) {
+    service_->setVolume(volume);
+}
+
 void MprisPlayerAdaptor::Play() {
     service_->play();
 }

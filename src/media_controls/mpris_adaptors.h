@@ -45,12 +45,12 @@ class MprisPlayerAdaptor : public QDBusAbstractAdaptor {
     Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2.Player")
     Q_PROPERTY(QString PlaybackStatus READ playbackStatus)
     Q_PROPERTY(QVariantMap Metadata READ metadata)
-    // A mix has no speed, position or master volume of its own: these stand still, and
-    // what a client writes to them is ignored.
+    // A mix has no speed or position of its own: these stand still, and what a client
+    // writes to them is ignored. Its volume is the master volume.
     Q_PROPERTY(double Rate READ one WRITE ignore)
     Q_PROPERTY(double MinimumRate READ one)
     Q_PROPERTY(double MaximumRate READ one)
-    Q_PROPERTY(double Volume READ one WRITE ignore)
+    Q_PROPERTY(double Volume READ volume WRITE setVolume)
     Q_PROPERTY(qlonglong Position READ position)
     Q_PROPERTY(bool CanGoNext READ no)
     Q_PROPERTY(bool CanGoPrevious READ no)
@@ -66,6 +66,8 @@ class MprisPlayerAdaptor : public QDBusAbstractAdaptor {
     QVariantMap metadata() const;
     double one() const { return 1.0; }
     void ignore(double) {}
+    double volume() const;
+    void setVolume(double volume);
     qlonglong position() const { return 0; }
     bool yes() const { return true; }
     bool no() const { return false; }

@@ -16,11 +16,12 @@ const QString busNameBase = QStringLiteral("org.mpris.MediaPlayer2.velkin_mixer"
 
 MprisService::MprisService(OndrelController& controller, WindowActions window, QDBusConnection bus)
     : controller_(&controller), window_(std::move(window)), bus_(std::move(bus)),
-      announced_(summarizeMix(controller)) {
+      announced_(summarizeMix(controller)), announcedVolume_(controller.masterVolume()) {
     new MprisRootAdaptor(this);
     new MprisPlayerAdaptor(this);
     connect(&controller, &OndrelController::changed, this, &MprisService::announceChanges);
     connect(&controller, &OndrelController::pausedChanged, this, &MprisService::announceChanges);
+    connect(&controller, &OndrelController::listeningChanged, this, &MprisService::announceChanges);
     publish();
 }
 
@@ -68,6 +69,16 @@ QVariantMap MprisService::metadata() const {
             {QStringLiteral("xesam:title"), mix.title}};
 }
 
+double MprisService::volume() const {
+    return controller_ ? controller_->masterVolume() : 1.0;
+}
+
+void MprisService::setVolume(double volume) {
+    if (controller_) {
+        startReported("setting the master volume", controller_->setMasterVolume(volume));
+    }
+}
+
 void MprisService::play() {
     if (controller_)
         startReported("resuming the board", controller_->resumeAll());
@@ -101,6 +112,10 @@ void MprisService::announceChanges() {
     if (now.title != announced_.title || now.trackId != announced_.trackId)
         changed.insert(QStringLiteral("Metadata"), metadata());
     announced_ = now;
+    if (volume() != announcedVolume_) {
+        announcedVolume_ = volume();
+        changed.insert(QStringLiteral("Volume"), announcedVolume_);
+    }
     if (changed.isEmpty() || busName_.isEmpty())
         return;
     QDBusMessage signal = QDBusMessage::createSignal(

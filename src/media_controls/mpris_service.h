@@ -42,6 +42,9 @@ class MprisService : public QObject {
     // For the adaptors.
     MixSummary summary() const;
     QVariantMap metadata() const;
+    // The master volume; a client's value is brought into 0..1.
+    double volume() const;
+    void setVolume(double volume);
     void play();
     void pause();
     void playPause();
@@ -59,6 +62,7 @@ class MprisService : public QObject {
     QString busName_;
     QString failure_;
     MixSummary announced_;
+    double announcedVolume_ = 1.0;
 };
 
 } // namespace velkin

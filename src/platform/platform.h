@@ -2,6 +2,8 @@
 
 #include "audio_player.h"
 #include "audio_session.h"
+#include "clock.h"
+#include "mix_controls.h"
 #include "preferences_store.h"
 
 namespace velkin {
@@ -12,6 +14,8 @@ struct Platform {
     AudioSessionProvider& sessions;
     PreferencesStoreProvider& stores;
     AudioPlayerFactory& players;
+    MixControls& mix;
+    Clock& clock;
 };
 
 } // namespace velkin

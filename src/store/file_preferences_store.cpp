@@ -1,10 +1,9 @@
 #include "file_preferences_store.h"
 
-#include "preferences_file.h"
-
 #include <QJsonValue>
 #include <QMetaObject>
 #include <QVariant>
+#include <algorithm>
 
 namespace velkin {
 
@@ -19,39 +18,64 @@ bool holdsInteger(const QJsonValue& value) {
     return value.isDouble() && value.toVariant().typeId() == QMetaType::LongLong;
 }
 
+PreferencesWriter::Save saveThrough(PreferencesFile& file, StoreOptions::Around around) {
+    return [&file, around = std::move(around)](const QJsonObject& values) {
+        const auto write = [&] { file.save(values); };
+        if (around) {
+            around(write);
+        } else {
+            write();
+        }
+    };
+}
+
 } // namespace
 
-FilePreferencesStore::FilePreferencesStore(QString path, const QJsonObject& values,
-                                           PreferencesWriter::Save save)
-    : _path(std::move(path)), _values(preferenceValuesOf(values)) {
-    if (!save)
-        save = savePreferencesFile;
+FilePreferencesStore::FilePreferencesStore(NativePath path, StoreOptions options)
+    : _file(std::make_unique<PreferencesFile>(std::move(path), options.calls)),
+      _options(std::move(options)), _retryDelay(_options.firstRetry) {
+    LoadedPreferences loaded = _file->load();
+    _values = preferenceValuesOf(loaded.values);
+    _trouble = loaded.trouble;
+    _retry.setSingleShot(true);
+    connect(&_retry, &QTimer::timeout, this, [this] {
+        // A file write still under way reports for itself.
+        if (_durable < _made && _finished == _made) {
+            _submit();
+        }
+    });
     _writer = std::make_unique<PreferencesWriter>(
-        _path, std::move(save), [this](std::uint64_t upTo, const QString& failure) {
+        saveThrough(*_file, _options.aroundWrite),
+        [this](const PreferencesWriter::Outcome& outcome) {
             QMetaObject::invokeMethod(
-                this, [this, upTo, failure] { _written(upTo, failure); }, Qt::QueuedConnection);
-        });
+                this, [this, outcome] { _written(outcome); }, Qt::QueuedConnection);
+        },
+        _options.spacing);
 }
 
 FilePreferencesStore::~FilePreferencesStore() = default;
 
 std::optional<std::int64_t> FilePreferencesStore::readInt(const QString& key) const {
     const auto found = _values.find(key);
-    if (found == _values.end())
+    if (found == _values.end()) {
         return std::nullopt;
+    }
     const QJsonValue& value = found->second;
-    if (!holdsInteger(value))
+    if (!holdsInteger(value)) {
         wrongKind(key, "an integer");
+    }
     return value.toInteger();
 }
 
 std::optional<QString> FilePreferencesStore::readText(const QString& key) const {
     const auto found = _values.find(key);
-    if (found == _values.end())
+    if (found == _values.end()) {
         return std::nullopt;
+    }
     const QJsonValue& value = found->second;
-    if (!value.isString())
+    if (!value.isString()) {
         wrongKind(key, "a text");
+    }
     return value.toString();
 }
 
@@ -65,10 +89,24 @@ QCoro::Task<> FilePreferencesStore::writeText(const QString& key, const QString&
 
 QCoro::Task<> FilePreferencesStore::_write(QString key, QJsonValue value) {
     _values.insert_or_assign(key, value);
-    const std::uint64_t number = ++_made;
+    _submit();
+    co_await Durable{*this, Waiter{_made, {}, {}}};
+}
+
+QCoro::Task<> FilePreferencesStore::saveEverything() {
+    _writer->hurry();
+    if (_durable == _made) {
+        co_return;
+    }
+    if (_finished == _made) {
+        _submit(); // the newest values' file write failed: once more, now
+    }
+    co_await Durable{*this, Waiter{_made, {}, {}}};
+}
+
+void FilePreferencesStore::_submit() {
     // A snapshot: later writes replace entries of ours, never the values it shares.
-    _writer->submit(number, _values);
-    co_await Durable{*this, Waiter{number, {}, {}}};
+    _writer->submit(++_made, _values);
 }
 
 void FilePreferencesStore::Durable::await_suspend(std::coroutine_handle<> handle) {
@@ -77,28 +115,59 @@ void FilePreferencesStore::Durable::await_suspend(std::coroutine_handle<> handle
 }
 
 void FilePreferencesStore::Durable::await_resume() const {
-    if (!waiter.failure.isEmpty())
+    if (!waiter.failure.isEmpty()) {
         throw PlatformError(waiter.failure.toStdString());
+    }
 }
 
-void FilePreferencesStore::_written(std::uint64_t upTo, const QString& failure) {
-    while (!_waiters.empty() && _waiters.front()->number <= upTo) {
+void FilePreferencesStore::_written(const PreferencesWriter::Outcome& outcome) {
+    _finished = std::max(_finished, outcome.upTo);
+    if (outcome.failure.isEmpty()) {
+        _durable = std::max(_durable, outcome.upTo);
+        _retry.stop();
+        _retryDelay = _options.firstRetry;
+        _setTrouble({});
+    } else {
+        _setTrouble(outcome.trouble);
+        _retryLater();
+    }
+    while (!_waiters.empty() && _waiters.front()->number <= outcome.upTo) {
         Waiter* waiter = _waiters.front();
         _waiters.pop_front();
-        waiter->failure = failure;
+        waiter->failure = outcome.failure;
         waiter->resume.resume();
     }
 }
 
-FilePreferencesStoreProvider::FilePreferencesStoreProvider(QString path) : _path(std::move(path)) {}
+void FilePreferencesStore::_setTrouble(const StoreTrouble& trouble) {
+    if (trouble == _trouble) {
+        return;
+    }
+    _trouble = trouble;
+    if (_troubleWatcher) {
+        _troubleWatcher();
+    }
+}
+
+void FilePreferencesStore::_retryLater() {
+    if (_retry.isActive()) {
+        return;
+    }
+    _retry.start(_retryDelay);
+    _retryDelay = std::min(_retryDelay * 2, _options.longestRetry);
+}
+
+FilePreferencesStoreProvider::FilePreferencesStoreProvider(NativePath path, StoreOptions options)
+    : _path(std::move(path)), _options(std::move(options)) {}
 FilePreferencesStoreProvider::FilePreferencesStoreProvider()
     : FilePreferencesStoreProvider(defaultPreferencesPath()) {}
 FilePreferencesStoreProvider::~FilePreferencesStoreProvider() = default;
 
 QCoro::Task<PreferencesStore*> FilePreferencesStoreProvider::obtainStore() {
     // Loaded once, at start-up, before any window exists.
-    if (!_store)
-        _store = std::make_unique<FilePreferencesStore>(_path, loadPreferencesFile(_path));
+    if (!_store) {
+        _store = std::make_unique<FilePreferencesStore>(_path, _options);
+    }
     co_return _store.get();
 }
 

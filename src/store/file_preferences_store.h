@@ -1,10 +1,12 @@
 #pragma once
 
+#include "preferences_file.h"
 #include "preferences_store.h"
 #include "preferences_writer.h"
 
-#include <QJsonObject>
 #include <QObject>
+#include <QTimer>
+#include <chrono>
 #include <coroutine>
 #include <cstdint>
 #include <deque>
@@ -12,10 +14,30 @@
 
 namespace velkin {
 
+// How the store meets its file; tests change parts of it.
+struct StoreOptions {
+    // The system calls the file is written with.
+    FileCalls calls;
+    // Runs each file write on the writer's thread; tests hold it, stall it or fail it there.
+    using Around = std::function<void(const std::function<void()>& write)>;
+    Around aroundWrite;
+    // File writes start at most this often while changes keep coming.
+    std::chrono::milliseconds spacing{200};
+    // After a failed file write the values are written again this long after it, then twice
+    // as long after each failure, up to the longest.
+    std::chrono::milliseconds firstRetry{1000};
+    std::chrono::milliseconds longestRetry{32000};
+};
+
 // The preferences as one JSON object file: integers as JSON integers, texts as strings.
 // Reads come from memory. A write changes memory at once and hands a snapshot to the
 // writer thread; its task completes, on the GUI thread and in the order the writes were
-// made, once a file write that contains it is durable. Keys other than ours are kept.
+// made, once a file write that contains it is durable, and fails when that file write
+// failed. Keys other than ours are kept.
+//
+// Values that could not be written are kept and written again: with the next change, after
+// a while (see StoreOptions), and by saveEverything() at the end. trouble() says what stands
+// in the way until a file write succeeds.
 //
 // Kinds: a key read as an integer must hold a JSON number with an integral value in the
 // signed 64-bit range (so 2, 2.0 and 2e0 all read as 2); 1.5, 1e30, 2^63, texts, booleans,
@@ -23,16 +45,25 @@ namespace velkin {
 class FilePreferencesStore : public QObject, public PreferencesStore {
     Q_OBJECT
   public:
-    FilePreferencesStore(QString path, const QJsonObject& values,
-                         PreferencesWriter::Save save = nullptr);
+    // Loads the file (see PreferencesFile::load).
+    explicit FilePreferencesStore(NativePath path, StoreOptions options = {});
     ~FilePreferencesStore() override;
 
     std::optional<std::int64_t> readInt(const QString& key) const override;
     std::optional<QString> readText(const QString& key) const override;
     QCoro::Task<> writeInt(const QString& key, std::int64_t value) override;
     QCoro::Task<> writeText(const QString& key, const QString& value) override;
+    StoreTrouble trouble() const override { return _trouble; }
+    void watchTrouble(std::function<void()> changed) override { _troubleWatcher = changed; }
 
-    const QString& path() const { return _path; }
+    // From now on file writes follow each other without the spacing: the program is ending
+    // and waits for them.
+    void hurry() { _writer->hurry(); }
+    // Completes once the newest values are durable, writing them again now if their last
+    // file write failed; fails if they still cannot be written. Hurries, too.
+    QCoro::Task<> saveEverything();
+
+    const NativePath& path() const { return _file->path(); }
     // File writes finished so far (coalescing makes this smaller than the writes made).
     std::uint64_t fileWrites() const { return _writer->fileWrites(); }
 
@@ -51,11 +82,23 @@ class FilePreferencesStore : public QObject, public PreferencesStore {
     };
 
     QCoro::Task<> _write(QString key, QJsonValue value);
-    void _written(std::uint64_t upTo, const QString& failure);
+    void _submit();
+    void _written(const PreferencesWriter::Outcome& outcome);
+    void _setTrouble(const StoreTrouble& trouble);
+    void _retryLater();
 
-    const QString _path;
+    std::unique_ptr<PreferencesFile> _file;
     PreferenceValues _values;
+    StoreTrouble _trouble;
+    std::function<void()> _troubleWatcher;
+    const StoreOptions _options;
+    std::chrono::milliseconds _retryDelay;
+    QTimer _retry;
+    // Numbers of snapshots: the newest made, the newest a file write has finished with, and
+    // the newest written successfully.
     std::uint64_t _made = 0;
+    std::uint64_t _finished = 0;
+    std::uint64_t _durable = 0;
     std::deque<Waiter*> _waiters;
     std::unique_ptr<PreferencesWriter> _writer; // last: its thread reports to the members above
 };
@@ -63,7 +106,7 @@ class FilePreferencesStore : public QObject, public PreferencesStore {
 // Gives the one store of the program, loading the file at the first request.
 class FilePreferencesStoreProvider : public PreferencesStoreProvider {
   public:
-    explicit FilePreferencesStoreProvider(QString path);
+    explicit FilePreferencesStoreProvider(NativePath path, StoreOptions options = {});
     FilePreferencesStoreProvider(); // the default path
     ~FilePreferencesStoreProvider() override;
 
@@ -72,7 +115,8 @@ class FilePreferencesStoreProvider : public PreferencesStoreProvider {
     FilePreferencesStore* store() const { return _store.get(); }
 
   private:
-    QString _path;
+    NativePath _path;
+    StoreOptions _options;
     std::unique_ptr<FilePreferencesStore> _store;
 };
 

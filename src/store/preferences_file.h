@@ -1,35 +1,75 @@
 #pragma once
 
-// The preferences file on disk: where it lives, reading it at start, replacing it durably.
+// The preferences file on disk: reading it at start, replacing it durably.
+
+#include "failure.h"
+#include "file_calls.h"
+#include "native_path.h"
+#include "preferences_store.h"
 
 #include <QByteArray>
 #include <QJsonObject>
-#include <QString>
+#include <atomic>
 #include <optional>
 
 namespace velkin {
-
-// $XDG_CONFIG_HOME/velkin-mixer/preferences.json; ~/.config/... when the variable is unset,
-// empty or not an absolute path (a relative one is ignored, as the XDG rules say).
-QString defaultPreferencesPath();
 
 // The values of a file's content: nothing unless it is strict JSON (RFC 8259) whose top
 // level is an object.
 std::optional<QJsonObject> parsePreferences(const QByteArray& content);
 
-// The saved values, or an empty object when there is no file yet. A file that cannot be
-// used (see parsePreferences) is renamed to "<name>.corrupt-<UTC time>" so that nothing is
-// lost, and counts as absent. There is no size limit: a board of any size that was saved
-// can be read back. Throws PlatformError when the file exists but cannot be read or moved
-// aside.
-QJsonObject loadPreferencesFile(const QString& path);
-
-// What savePreferencesFile writes for `values`.
+// What PreferencesFile::save writes for `values`.
 QByteArray preferencesFileContent(const QJsonObject& values);
 
-// Replaces the file with `values` atomically (temporary file, fsync, rename), mode 0600,
-// then syncs the folder so that the rename itself survives a power cut. Creates the folder.
-// Throws PlatformError naming the file and the reason.
-void savePreferencesFile(const QString& path, const QJsonObject& values);
+// A file write that failed, with what the person at the window is told.
+class SaveError : public PlatformError {
+  public:
+    SaveError(const std::string& message, StoreTrouble trouble)
+        : PlatformError(message), trouble_(std::move(trouble)) {}
+    const StoreTrouble& trouble() const { return trouble_; }
+
+  private:
+    StoreTrouble trouble_;
+};
+
+struct LoadedPreferences {
+    // Empty on a first start, and when the file could not be used.
+    QJsonObject values;
+    // Why the saved values could not be used, when the person should know.
+    StoreTrouble trouble;
+};
+
+// The file at `path`. A link there is followed: the file it names is read, replaced and
+// moved aside, and the link stays. Nothing at the path stops a start or hangs it.
+class PreferencesFile {
+  public:
+    explicit PreferencesFile(NativePath path, FileCalls calls = {});
+
+    const NativePath& path() const { return path_; }
+
+    // The saved values; no file is a first start. Only a regular file is opened, so a pipe,
+    // socket or device there is never read. A file that cannot be read or parsed is renamed
+    // to "<name>.corrupt-<UTC time>", which standard error is told; should that rename fail
+    // too, the file stays and is moved aside before a save replaces it. A folder, a pipe, a
+    // link to nothing and the like are left where they are. There is no size limit: a board
+    // of any size that was saved can be read back.
+    LoadedPreferences load();
+
+    // Replaces the file with `values` atomically (a temporary file beside it, written whole,
+    // synced and closed, then renamed over it), mode 0600, then syncs the folder so that the
+    // rename itself survives a power cut. Every step is checked, so a full or failing disk
+    // leaves the old file as it was. Creates our own folder, never a link's. Throws SaveError.
+    // Called by one thread at a time.
+    void save(const QJsonObject& values);
+
+  private:
+    // Nothing when the file could be moved aside; else why it could not be read.
+    StoreTrouble setAside(const NativePath& file, const std::string& why, const QString& shownWhy);
+
+    NativePath path_;
+    FileCalls calls_;
+    // Set by load() before any save, read and cleared by save() on the writer's thread.
+    std::atomic<bool> setAsideBeforeSaving_{false};
+};
 
 } // namespace velkin

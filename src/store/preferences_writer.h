@@ -1,9 +1,11 @@
 #pragma once
 
+#include "preferences_store.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
-#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -25,41 +27,56 @@ PreferenceValues preferenceValuesOf(const QJsonObject& object);
 QJsonObject jsonObjectOf(const PreferenceValues& values);
 
 // Writes snapshots of the preferences to disk on a thread of its own, so the GUI thread
-// never waits on the disk. While one file write is under way, newer snapshots replace the
-// waiting one: the next file write carries every change made meanwhile.
+// never waits on the disk. A file write starts at most once per `spacing`: while changes
+// keep coming (a dragged slider), each newer snapshot replaces the waiting one, and the
+// next file write carries every change made meanwhile. A snapshot that comes after a quiet
+// spell is written at once.
 class PreferencesWriter {
   public:
-    // Replaces the file with a snapshot; throws on failure. Tests pass their own.
-    using Save = std::function<void(const QString& path, const QJsonObject& values)>;
-    // Called on the writer's thread after each file write, with the number of the newest
-    // snapshot it carried and, if it failed, the reason.
-    using Written = std::function<void(std::uint64_t upTo, const QString& failure)>;
+    // Replaces the file with a snapshot; throws on failure (a SaveError says what to tell).
+    using Save = std::function<void(const QJsonObject& values)>;
+    struct Outcome {
+        // The newest snapshot the file write carried.
+        std::uint64_t upTo = 0;
+        // Empty when it succeeded.
+        QString failure;
+        StoreTrouble trouble;
+    };
+    // Called on the writer's thread after each file write.
+    using Written = std::function<void(const Outcome& outcome)>;
 
-    PreferencesWriter(QString path, Save save, Written written);
-    // Finishes the waiting snapshot, if any, then stops: a change made just before the
-    // program ends still reaches the disk.
+    PreferencesWriter(Save save, Written written, std::chrono::milliseconds spacing);
+    // Finishes the waiting snapshot, if any, at once, then stops: a change made just before
+    // the program ends still reaches the disk.
     ~PreferencesWriter();
     PreferencesWriter(const PreferencesWriter&) = delete;
     PreferencesWriter& operator=(const PreferencesWriter&) = delete;
 
     void submit(std::uint64_t number, PreferenceValues values);
-    std::uint64_t fileWrites() const { return _fileWrites.load(); }
+    // From now on every snapshot is written as soon as the one before has finished: the
+    // program is ending and waits for it.
+    void hurry();
+    std::uint64_t fileWrites() const;
 
   private:
+    using Clock = std::chrono::steady_clock;
     struct Snapshot {
         std::uint64_t number;
         PreferenceValues values;
     };
     void _run();
+    Outcome _write(const Snapshot& snapshot);
 
-    const QString _path;
     const Save _save;
     const Written _written;
-    std::mutex _mutex;
+    const std::chrono::milliseconds _spacing;
+    mutable std::mutex _mutex;
     std::condition_variable _wake;
     std::optional<Snapshot> _waiting;
     bool _stopping = false;
-    std::atomic<std::uint64_t> _fileWrites{0};
+    bool _hurrying = false;
+    Clock::time_point _nextStart{};
+    std::uint64_t _fileWrites = 0;
     std::thread _thread; // last: started once everything above exists
 };
 

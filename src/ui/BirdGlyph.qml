@@ -1,12 +1,13 @@
 import QtQuick
 import QtQuick.Shapes
+import Velkin
 
 // A small perched songbird, drawn on a 24 × 24 grid like the icon font's glyphs and
 // scaled to the item's size.
 Item {
     id: root
 
-    property color color: "white"
+    property color color: Theme.onDark
 
     readonly property real unit: Math.min(width, height) / 24
 
@@ -51,7 +52,7 @@ Item {
             scale: Qt.size(root.unit, root.unit)
             // The eye, cut out of the head.
             strokeWidth: -1
-            fillColor: "#99000000"
+            fillColor: Theme.glyphCutout
             startX: 15.6; startY: 7.2
             PathAngleArc { centerX: 15; centerY: 7.2; radiusX: 0.75; radiusY: 0.75; startAngle: 0; sweepAngle: 360 }
         }

@@ -28,7 +28,7 @@ Item {
         width: 72
         height: strip.height
         radius: 16
-        color: Qt.rgba(0, 0, 0, 0.22)
+        color: Theme.stripCard
 
         ColumnLayout {
             anchors.fill: parent
@@ -42,7 +42,7 @@ Item {
                 iconName: strip.iconName
                 iconStyle: strip.iconStyle
                 iconSize: 22
-                iconColor: "#FFFFFFFF"
+                iconColor: Theme.onBoard
                 tooltip: "Sound"
                 accessibleName: "Change sound: " + strip.channelName
                 pressAction: function() { strip.soundTapped() }
@@ -54,7 +54,7 @@ Item {
                 text: strip.label
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
-                color: Qt.rgba(1, 1, 1, 0.9)
+                color: Theme.onBoardLabel
                 font.family: Theme.textFont
                 font.pixelSize: 11
                 font.weight: Font.Medium
@@ -74,10 +74,10 @@ Item {
                 trackHeight: 4
                 thumbRadius: 10
                 haloRadius: 16
-                activeTrackColor: "#FF5D4037"
-                inactiveTrackColor: "#3DFFFFFF"
-                thumbColor: "#FFEFEBE9"
-                haloColor: "#3DFFFFFF"
+                activeTrackColor: Theme.seed
+                inactiveTrackColor: Theme.sliderInactiveTrack
+                thumbColor: Theme.sliderThumb
+                haloColor: Theme.sliderHalo
                 Accessible.name: "Volume: " + strip.channelName
                 onValueRequested: value => strip.board.setChannelVolume(strip.channelId, value)
             }
@@ -87,8 +87,8 @@ Item {
                 Layout.alignment: Qt.AlignHCenter
                 iconName: "remove_circle_outline"
                 iconSize: 20
-                iconColor: "#8AFFFFFF"
-                disabledIconColor: "#3DFFFFFF"
+                iconColor: Theme.removeIcon
+                disabledIconColor: Theme.removeIconDisabled
                 tooltip: "Remove"
                 accessibleName: "Remove channel: " + strip.channelName
                 pressAction: strip.board && strip.board.channelCount > 1

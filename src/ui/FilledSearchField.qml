@@ -9,15 +9,15 @@ T.TextField {
     implicitWidth: 280
     implicitHeight: 52
     leftPadding: 52
-    rightPadding: 16
+    rightPadding: Theme.spaceLarge
     verticalAlignment: TextInput.AlignVCenter
 
-    color: "white"
+    color: Theme.onDark
     placeholderTextColor: Theme.onSurfaceVariant
     selectionColor: Theme.primary
     selectedTextColor: Theme.onPrimary
     font.family: Theme.textFont
-    font.pixelSize: 16
+    font.pixelSize: Theme.bodyLarge
 
     Accessible.name: placeholderText
     Accessible.role: Accessible.EditableText
@@ -28,7 +28,7 @@ T.TextField {
 
         Glyph {
             anchors.left: parent.left
-            anchors.leftMargin: 16
+            anchors.leftMargin: Theme.spaceLarge
             anchors.verticalCenter: parent.verticalCenter
             name: "search"
             size: 24

@@ -9,7 +9,7 @@ Item {
     property string name
     property string glyphStyle: "filled" // "filled" | "outlined" | "vector"
     property real size: 24
-    property color color: "white"
+    property color color: Theme.onDark
 
     implicitWidth: size
     implicitHeight: size

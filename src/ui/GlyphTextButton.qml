@@ -12,10 +12,10 @@ T.Button {
 
     implicitWidth: row.implicitWidth + leftPadding + rightPadding
     implicitHeight: 40
-    leftPadding: 12
-    rightPadding: 16
+    leftPadding: Theme.spaceMedium
+    rightPadding: Theme.spaceLarge
     font.family: Theme.textFont
-    font.pixelSize: 14
+    font.pixelSize: Theme.labelLarge
     font.weight: Font.Medium
 
     Accessible.name: text
@@ -31,7 +31,7 @@ T.Button {
         Row {
             id: row
             anchors.verticalCenter: parent.verticalCenter
-            spacing: 8
+            spacing: Theme.spaceSmall
 
             Glyph {
                 anchors.verticalCenter: parent.verticalCenter

@@ -41,6 +41,10 @@ Page {
         return root.StackView.view.push(soundLibraryScreen, { controller: root.controller })
     }
 
+    function _openMixes() {
+        return root.StackView.view.push(mixesScreen, { controller: root.controller })
+    }
+
     Component {
         id: soundPickerSheet
         SoundPickerSheet {}
@@ -49,6 +53,16 @@ Page {
     Component {
         id: soundLibraryScreen
         SoundLibraryScreen {}
+    }
+
+    Component {
+        id: mixesScreen
+        MixesScreen {}
+    }
+
+    SleepTimerModel {
+        id: sleepTimer
+        controller: root.controller
     }
 
     Loader {
@@ -107,8 +121,8 @@ Page {
             Rectangle {
                 anchors.fill: parent
                 gradient: Gradient {
-                    GradientStop { position: 0.0; color: Qt.rgba(0, 0, 0, 0.35) }
-                    GradientStop { position: 1.0; color: Qt.rgba(0, 0, 0, 0.55) }
+                    GradientStop { position: 0.0; color: Theme.boardShadeTop }
+                    GradientStop { position: 1.0; color: Theme.boardShadeBottom }
                 }
             }
 
@@ -117,17 +131,28 @@ Page {
                 objectName: "appBar"
                 width: parent.width
                 z: 1
-                color: Qt.rgba(0, 0, 0, 0.25)
-                foregroundColor: "#FFFFFFFF"
+                color: Theme.boardAppBar
+                foregroundColor: Theme.onBoard
                 title: "Velkin Mixer"
                 titleWeight: Font.Medium
                 titleLetterSpacing: 0.5
 
+                // The board's own actions follow at the end, as they always stood.
+                M3IconButton {
+                    objectName: "mixesAction"
+                    iconName: sleepTimer.running ? "bedtime" : "tune"
+                    iconColor: "#FFFFFFFF"
+                    tooltip: sleepTimer.running
+                             ? "Sleep timer: " + sleepTimer.minutesLeft + " min left"
+                             : "Mixes and timer"
+                    accessibleName: "Open mixes and timer"
+                    pressAction: function() { root._openMixes() }
+                }
                 M3IconButton {
                     objectName: "themeAction"
                     iconName: "palette"
                     iconStyle: "outlined"
-                    iconColor: "#FFFFFFFF"
+                    iconColor: Theme.onBoard
                     tooltip: "Theme: " + boardModel.themeName
                     accessibleName: "Change theme: " + boardModel.themeName
                     pressAction: function() { boardModel.cycleTheme() }
@@ -136,7 +161,7 @@ Page {
                     objectName: "libraryAction"
                     iconName: "library_music"
                     iconStyle: "outlined"
-                    iconColor: "#FFFFFFFF"
+                    iconColor: Theme.onBoard
                     tooltip: "Sound library (enable / disable)"
                     accessibleName: "Open sound library"
                     pressAction: function() { root._openLibrary() }
@@ -144,10 +169,23 @@ Page {
                 M3IconButton {
                     objectName: "addAction"
                     iconName: "add_circle_outline"
-                    iconColor: "#FFFFFFFF"
+                    iconColor: Theme.onBoard
                     tooltip: "Add channel"
                     pressAction: function() { root._openSoundPicker(undefined) }
                 }
+            }
+
+            // In the room below the app bar, so that it covers no control while it is shown.
+            SaveBanner {
+                objectName: "saveBanner"
+                anchors.top: appBar.bottom
+                anchors.topMargin: 8
+                anchors.left: parent.left
+                anchors.leftMargin: 8
+                anchors.right: parent.right
+                anchors.rightMargin: 8
+                z: 1
+                text: root.controller.saveProblem
             }
 
             // Below the app bar: on a desktop the bar's bottom edge is the safe area's top.
@@ -166,7 +204,7 @@ Page {
                     rightPadding: 12
                     horizontalAlignment: Text.AlignRight
                     text: boardModel.themeName
-                    color: Qt.rgba(1, 1, 1, 0.85)
+                    color: Theme.onBoardCaption
                     font.family: Theme.textFont
                     font.pixelSize: 12
                     font.letterSpacing: 1.2

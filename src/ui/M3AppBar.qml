@@ -25,7 +25,7 @@ Rectangle {
         objectName: "backButton"
         visible: bar.showBack
         anchors.left: parent.left
-        anchors.leftMargin: 4
+        anchors.leftMargin: Theme.spaceXSmall
         anchors.verticalCenter: parent.verticalCenter
         iconName: "arrow_back"
         iconColor: bar.foregroundColor
@@ -37,15 +37,15 @@ Rectangle {
         id: titleText
         objectName: "appBarTitle"
         anchors.left: bar.showBack ? backButton.right : parent.left
-        anchors.leftMargin: bar.showBack ? 4 : 16
+        anchors.leftMargin: bar.showBack ? Theme.spaceXSmall : Theme.spaceLarge
         anchors.right: actionRow.left
-        anchors.rightMargin: 8
+        anchors.rightMargin: Theme.spaceSmall
         anchors.verticalCenter: parent.verticalCenter
         text: bar.title
         color: bar.foregroundColor
         elide: Text.ElideRight
         font.family: Theme.textFont
-        font.pixelSize: 22
+        font.pixelSize: Theme.titleLarge
         font.weight: bar.titleWeight
         font.letterSpacing: bar.titleLetterSpacing
         Accessible.role: Accessible.Heading
@@ -55,7 +55,7 @@ Rectangle {
     Row {
         id: actionRow
         anchors.right: parent.right
-        anchors.rightMargin: 4
+        anchors.rightMargin: Theme.spaceXSmall
         anchors.verticalCenter: parent.verticalCenter
     }
 }

@@ -7,14 +7,14 @@ T.ToolTip {
     id: control
 
     x: parent ? (parent.width - implicitWidth) / 2 : 0
-    y: parent ? parent.height + 4 : 0
+    y: parent ? parent.height + Theme.spaceXSmall : 0
     implicitWidth: Math.min(contentItem.implicitWidth + leftPadding + rightPadding, 240)
     implicitHeight: Math.max(24, contentItem.implicitHeight + topPadding + bottomPadding)
-    leftPadding: 8
-    rightPadding: 8
-    topPadding: 4
-    bottomPadding: 4
-    margins: 8
+    leftPadding: Theme.spaceSmall
+    rightPadding: Theme.spaceSmall
+    topPadding: Theme.spaceXSmall
+    bottomPadding: Theme.spaceXSmall
+    margins: Theme.spaceSmall
     delay: 500
     timeout: 3000
     closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutsideParent
@@ -23,7 +23,7 @@ T.ToolTip {
     contentItem: Text {
         text: control.text
         font.family: Theme.textFont
-        font.pixelSize: 12
+        font.pixelSize: Theme.bodySmall
         font.letterSpacing: 0.4
         color: Theme.inverseOnSurface
         wrapMode: Text.Wrap

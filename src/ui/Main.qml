@@ -9,9 +9,12 @@ ApplicationWindow {
 
     required property OndrelController controller
 
+    // The size it opens at is the program's to say (it fits the screen); this is the size
+    // of a shell made without one.
     width: 420
     height: 860
     // Room for the app bar's title and actions, four strips, and a slider worth dragging.
+    // (WindowSizeMemory fits the first size to the screen down to this.)
     minimumWidth: 360
     minimumHeight: 480
     // The first frame already shows the whole board, the theme's picture included, which

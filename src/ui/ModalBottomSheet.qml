@@ -7,7 +7,7 @@ import Velkin
 T.Drawer {
     id: sheet
 
-    property color sheetColor: "#1E1A16"
+    property color sheetColor: Theme.sheetBackground
     // The sheet's own body below the drag handle.
     default property alias body: bodyHolder.data
     readonly property real handleAreaHeight: 48
@@ -64,7 +64,7 @@ T.Drawer {
     }
 
     T.Overlay.modal: Rectangle {
-        color: Qt.rgba(0, 0, 0, 0.32)
+        color: Theme.sheetScrim
     }
 
     contentItem: Item {

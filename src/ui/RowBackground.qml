@@ -9,7 +9,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: "white"
+        color: Theme.onDark
         opacity: row.pressed ? 0.10 : (row.hovered || row.activeFocus ? 0.05 : 0)
     }
     FocusRing {

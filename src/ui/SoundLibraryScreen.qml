@@ -35,13 +35,13 @@ T.Page {
     Keys.onEscapePressed: page.stack.pop()
 
     background: Rectangle {
-        color: "#12100E"
+        color: Theme.libraryPage
     }
 
     header: M3AppBar {
         title: "Sound library"
-        color: Qt.rgba(0, 0, 0, 0.4)
-        foregroundColor: "white"
+        color: Theme.libraryAppBar
+        foregroundColor: Theme.onDark
         showBack: true
         onBackClicked: page.stack.pop()
     }
@@ -73,7 +73,7 @@ T.Page {
             Layout.leftMargin: 16
             Layout.rightMargin: 16
             text: library.count + " sounds \u00b7 disabled sounds stay off the board pickers"
-            color: Qt.rgba(1, 1, 1, 0.5)
+            color: Theme.libraryCount
             font.family: Theme.textFont
             font.pixelSize: 12
             wrapMode: Text.WordWrap
@@ -121,7 +121,7 @@ T.Page {
                     anchors.top: parent.top
                     width: parent.width
                     height: 1
-                    color: "#1FFFFFFF"
+                    color: Theme.listDivider
                     visible: index > 0
                 }
             }

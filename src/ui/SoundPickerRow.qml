@@ -17,8 +17,8 @@ T.ItemDelegate {
 
     implicitWidth: 320
     implicitHeight: 64
-    leftPadding: 16
-    rightPadding: 16
+    leftPadding: Theme.spaceLarge
+    rightPadding: Theme.spaceLarge
     text: label
     focusPolicy: Qt.NoFocus
     focus: ListView.isCurrentItem

@@ -40,7 +40,7 @@ ModalBottomSheet {
             Layout.leftMargin: 24
             Layout.rightMargin: 24
             text: sheet.title
-            color: "white"
+            color: Theme.onDark
             font.family: Theme.textFont
             font.pixelSize: 18
             font.weight: Font.DemiBold
@@ -65,7 +65,7 @@ ModalBottomSheet {
             Layout.leftMargin: 24
             Layout.rightMargin: 24
             text: picker.count + " available"
-            color: Qt.rgba(1, 1, 1, 0.45)
+            color: Theme.pickerCount
             font.family: Theme.textFont
             font.pixelSize: 12
             Accessible.role: Accessible.StaticText
@@ -107,7 +107,7 @@ ModalBottomSheet {
                 anchors.margins: 24
                 visible: picker.count === 0
                 text: "No sounds match. Clear search or enable more in Sound library."
-                color: Qt.rgba(1, 1, 1, 0.6)
+                color: Theme.pickerEmpty
                 font.family: Theme.textFont
                 font.pixelSize: 14
                 wrapMode: Text.WordWrap

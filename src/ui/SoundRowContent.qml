@@ -9,7 +9,7 @@ Item {
     property string iconStyle: "filled"
     property string label
     property string file
-    property real fileOpacity: 0.35
+    property color fileColor: Theme.pickerFile
     property bool monospaceFile: false
 
     Glyph {
@@ -19,11 +19,11 @@ Item {
         name: content.iconName
         glyphStyle: content.iconStyle
         size: 24
-        color: "white"
+        color: Theme.onDark
     }
     Column {
         anchors.left: glyph.right
-        anchors.leftMargin: 16
+        anchors.leftMargin: Theme.spaceLarge
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
         spacing: 2
@@ -31,17 +31,17 @@ Item {
         Text {
             width: parent.width
             text: content.label
-            color: "white"
+            color: Theme.onDark
             font.family: Theme.textFont
-            font.pixelSize: 16
+            font.pixelSize: Theme.bodyLarge
             elide: Text.ElideRight
         }
         Text {
             width: parent.width
             text: content.file
-            color: Qt.rgba(1, 1, 1, content.fileOpacity)
+            color: content.fileColor
             font.family: content.monospaceFile ? "monospace" : Theme.textFont
-            font.pixelSize: 11
+            font.pixelSize: Theme.labelSmall
             elide: Text.ElideRight
         }
     }

@@ -28,8 +28,8 @@ T.CheckDelegate {
 
     implicitWidth: 320
     implicitHeight: 64
-    leftPadding: 16
-    rightPadding: 16 + indicator.width + 16
+    leftPadding: Theme.spaceLarge
+    rightPadding: Theme.spaceLarge + indicator.width + Theme.spaceLarge
     text: label
     focusPolicy: Qt.NoFocus
     focus: ListView.isCurrentItem
@@ -56,7 +56,7 @@ T.CheckDelegate {
         iconStyle: row.iconStyle
         label: row.label
         file: row.file
-        fileOpacity: 0.4
+        fileColor: Theme.libraryFile
         monospaceFile: true
     }
 

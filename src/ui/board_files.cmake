@@ -12,9 +12,10 @@ set(BOARD_QML_FILES
     M3Slider.qml
     M3Card.qml
     M3CircularProgress.qml
+    SaveBanner.qml
 )
 set(BOARD_SOURCES
-    theme.h theme.cpp theme_roles.cpp
+    theme.h theme.cpp theme_tokens.h
     controller_type.h
     catalog_text.h
     controller_list_model.h controller_list_model.cpp

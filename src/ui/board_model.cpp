@@ -58,19 +58,19 @@ QHash<int, QByteArray> BoardModel::roleNames() const {
 
 void BoardModel::setChannelVolume(const QString& channelId, double volume) {
     if (OndrelController* target = controller()) {
-        startReported("setChannelVolume", target->setChannelVolume(channelId, volume));
+        startReported("changing a channel's volume", target->setChannelVolume(channelId, volume));
     }
 }
 
 void BoardModel::removeChannel(const QString& channelId) {
     if (OndrelController* target = controller()) {
-        startReported("removeChannel", target->removeChannel(channelId));
+        startReported("removing a channel", target->removeChannel(channelId));
     }
 }
 
 void BoardModel::cycleTheme() {
     if (OndrelController* target = controller()) {
-        startReported("cycleTheme", target->cycleTheme());
+        startReported("changing the board's theme", target->cycleTheme());
     }
 }
 

@@ -20,13 +20,13 @@ LibraryModel::LibraryModel(QObject* parent) : PresetListModel(parent) {}
 
 void LibraryModel::setSoundEnabled(const QString& soundId, bool enabled) {
     if (OndrelController* target = controller()) {
-        startReported("setSoundEnabled", target->setSoundEnabled(soundId, enabled));
+        startReported("switching a sound on or off", target->setSoundEnabled(soundId, enabled));
     }
 }
 
 void LibraryModel::enableAll() {
     if (OndrelController* target = controller()) {
-        startReported("Enable all", enableEverySound(target));
+        startReported("switching every sound on", enableEverySound(target));
     }
 }
 

@@ -22,9 +22,9 @@ void PickerModel::pick(const QString& soundId, const QVariant& channelId) {
     // The controller's coroutines take their arguments by value, so nothing here has to
     // outlive the sheet.
     if (isAbsent(channelId)) {
-        startReported("addChannel", target->addChannel(soundId));
+        startReported("adding a channel", target->addChannel(soundId));
     } else {
-        startReported("changeChannelSound",
+        startReported("changing a channel's sound",
                       target->changeChannelSound(channelId.toString(), soundId));
     }
 }

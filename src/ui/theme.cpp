@@ -49,7 +49,7 @@ void Theme::loadFonts() {
     QGuiApplication::setFont(QFont(fonts().text));
 }
 
-Theme::Theme(QObject* parent) : QObject(parent), roles_(darkRoles()) {
+Theme::Theme(QObject* parent) : QObject(parent), scheme_(darkTonalSpotScheme(tokens::kSeedColour)) {
     const Fonts& f = fonts();
     textFont_ = f.text;
     iconFont_ = f.icons;

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QQuickWindow>
 #include <algorithm>
+#include <cmath>
 
 namespace velkin {
 
@@ -21,8 +22,8 @@ std::optional<int> side(const QJsonObject& object, QLatin1StringView name) {
         return std::nullopt;
     }
     const double number = value.toDouble();
-    if (number != static_cast<double>(static_cast<qint64>(number)) || number < 1 ||
-        number > largestSide) {
+    // In range before any conversion: a double beyond what an integer holds has no integer.
+    if (!(number >= 1 && number <= largestSide) || number != std::floor(number)) {
         return std::nullopt;
     }
     return static_cast<int>(number);
@@ -47,6 +48,11 @@ QString sizeText(QSize size) {
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
+// Where the window itself fits on a screen's free area, its frame around it.
+QSize roomFor(QSize available) {
+    return (available - WindowSizeMemory::frameAllowance).expandedTo(QSize(1, 1));
+}
+
 std::optional<QString> storedText(const PreferencesStore& store) {
     try {
         return store.readText(WindowSizeMemory::key);
@@ -68,9 +74,21 @@ std::optional<QSize> WindowSizeMemory::savedSize(QSize available) const {
     const std::optional<QString> text = storedText(store_);
     std::optional<QSize> size = text ? parseSize(*text) : std::nullopt;
     if (size && available.isValid()) {
-        size = size->boundedTo(available);
+        size = size->boundedTo(roomFor(available));
     }
     return size;
+}
+
+QSize WindowSizeMemory::startSize(QSize available) const {
+    return savedSize(available).value_or(fittedFirstSize(available));
+}
+
+QSize WindowSizeMemory::fittedFirstSize(QSize available) {
+    if (!available.isValid()) {
+        return firstSize;
+    }
+    const QSize size = firstSize.scaled(roomFor(available), Qt::KeepAspectRatio);
+    return size.boundedTo(firstSize).expandedTo(smallestSize);
 }
 
 void WindowSizeMemory::follow(QQuickWindow* window) {
@@ -107,7 +125,7 @@ void WindowSizeMemory::saveNow() {
     if (storedText(store_) == text) {
         return;
     }
-    startReported("saveWindowSize", store_.writeText(key, text));
+    startReported("saving the window's size", store_.writeText(key, text));
 }
 
 } // namespace velkin

@@ -27,11 +27,23 @@ class WindowSizeMemory : public QObject {
     // How long the size must stay unchanged before it is saved.
     static constexpr int settleMs = 500;
 
+    // The window's size at a first start, on a screen that has room for it.
+    static constexpr QSize firstSize{420, 860};
+    // The shell's own minimum size (Main.qml), which no fitting goes below.
+    static constexpr QSize smallestSize{360, 480};
+    // What a window manager's frame takes around the window: its title bar, mostly.
+    static constexpr QSize frameAllowance{0, 48};
+
     explicit WindowSizeMemory(PreferencesStore& store, QObject* parent = nullptr);
 
-    // The saved size, made to fit within `available` (the screen's free area); nothing when
-    // no usable size is saved.
+    // The saved size, made to fit within `available` (the screen's free area) with its
+    // frame; nothing when no usable size is saved.
     std::optional<QSize> savedSize(QSize available) const;
+    // The size to open the window at: the saved one, or else the first size, made smaller in
+    // the same portrait shape where the screen is too low for it, down to the smallest size.
+    // An invalid `available` (no screen known) fits any size.
+    QSize startSize(QSize available) const;
+    static QSize fittedFirstSize(QSize available);
 
     // Saves the window's size from now on whenever it settles; a pending save is made at
     // once when the window closes.

@@ -284,13 +284,18 @@ TEST(StartOrder, SessionThenStoreThenOnePlayerAfterTheOther) {
     waitForTask(board.controller.init());
     EXPECT_EQ(
         board.fake.steps.log(),
-        QStringList({"session.obtain()", "session.configureForMusicPlayback()", "store.obtain()",
-                     "store.readInt(ondrel_theme_index)",
-                     "store.readText(ondrel_disabled_sound_ids_json)",
-                     "store.readText(ondrel_channels_json)", "p1.create()", "p1.setLoopModeOne()",
-                     "p1.setSource(assets/audio/rain_heavy.ogg)", "p1.setVolume(0.5)", "p1.play()",
-                     "p2.create()", "p2.setLoopModeOne()", "p2.setSource(assets/audio/wind.wav)",
-                     "p2.setVolume(0.001)", "p2.pause()"}));
+        QStringList(
+            {"session.obtain()", "session.configureForMusicPlayback()", "store.obtain()",
+             "store.readInt(ondrel_theme_index)", "store.readText(ondrel_disabled_sound_ids_json)",
+             "store.readText(ondrel_channels_json)",
+             // The whole mix's settings, applied before any player plays.
+             "store.readInt(ondrel_master_volume)", "store.readInt(ondrel_vary_sounds)",
+             "store.readInt(ondrel_keep_playing)", "store.readText(ondrel_mixes_json)",
+             "store.readInt(ondrel_sleep_timer_minutes)", "store.readInt(ondrel_sleep_timer_quits)",
+             "mix.setMasterVolume(1)", "mix.setVariation(true)", "p1.create()",
+             "p1.setLoopModeOne()", "p1.setSource(assets/audio/rain_heavy.ogg)",
+             "p1.setVolume(0.5)", "p1.play()", "p2.create()", "p2.setLoopModeOne()",
+             "p2.setSource(assets/audio/wind.wav)", "p2.setVolume(0.001)", "p2.pause()"}));
 }
 
 TEST(StartOrder, WaitsForEachStepBeforeTheNext) {

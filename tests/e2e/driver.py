@@ -32,6 +32,10 @@ class Failure(AssertionError):
     pass
 
 
+class Skip(Exception):
+    """The scenario cannot run on this machine; the text says why."""
+
+
 def check(condition, message):
     if not condition:
         raise Failure(message)
@@ -171,7 +175,9 @@ class App:
     """One run of the program in a private configuration folder, with its audio captured."""
 
     def __init__(self, binary, display, config_home, work_dir, audio_driver="disk", extra_env=None,
-                 audio_path=None):
+                 audio_path=None, prefix=None, pid_file=None):
+        """`prefix` runs the program through another command (which hands signals on to it and
+        writes the program's process id to `pid_file`)."""
         self.binary = binary
         self.display = display
         self.config_home = config_home
@@ -192,13 +198,24 @@ class App:
             del env["SDL_AUDIODRIVER"], env["SDL_DISKAUDIOFILE"]
         self._stderr = open(self.stderr_path, "wb")
         self.started_at = time.monotonic()
-        self.process = subprocess.Popen([binary], env=env, stdout=subprocess.DEVNULL,
-                                        stderr=self._stderr, cwd=work_dir)
+        self.process = subprocess.Popen((prefix or []) + [binary], env=env,
+                                        stdout=subprocess.DEVNULL, stderr=self._stderr,
+                                        cwd=work_dir)
         self.window_id = None
+        self._pid_file = pid_file
 
     @property
     def pid(self):
-        return self.process.pid
+        if self._pid_file is None:
+            return self.process.pid
+
+        def written():
+            if self.process.poll() is not None:
+                raise Failure(f"the program's wrapper ended with status {self.process.returncode}")
+            with open(self._pid_file) as f:
+                return int(f.read())
+
+        return wait_for("the program's process id", written, 20.0)
 
     def stderr(self):
         if not self._stderr.closed:
@@ -268,6 +285,13 @@ class App:
 
     def kill(self):
         if self.running():
+            if self._pid_file is not None and os.path.exists(self._pid_file):
+                with open(self._pid_file) as f:
+                    os.kill(int(f.read()), signal.SIGKILL)  # its wrapper then ends by itself
+                try:
+                    self.process.wait(10)
+                except subprocess.TimeoutExpired:
+                    pass
             self.process.send_signal(signal.SIGKILL)
             self.process.wait()
         if not self._stderr.closed:
@@ -559,9 +583,13 @@ class Sandbox:
 # Isolation
 
 
+# The status of a scenario that cannot run here (and says why on a line "skipped: ...").
+SKIPPED = 77
+
+
 def run_isolated(binary, name, keep=False, timeout=240):
     """Runs one scenario in a fresh D-Bus session (its own accessibility bus, nothing shared);
-    returns (passed, seconds, output)."""
+    returns (status, seconds, output): "PASS", "FAIL" or "SKIP"."""
     runner = os.path.join(os.path.dirname(os.path.abspath(__file__)), "run.py")
     command = ["dbus-run-session", "--", sys.executable, runner, "--binary", binary, "--inside",
                name] + (["--keep"] if keep else [])
@@ -575,39 +603,42 @@ def run_isolated(binary, name, keep=False, timeout=240):
                                text=True, start_new_session=True, env=env)
     try:
         output, _ = process.communicate(timeout=timeout)
-        passed = process.returncode == 0
+        status = {0: "PASS", SKIPPED: "SKIP"}.get(process.returncode, "FAIL")
     except subprocess.TimeoutExpired:
         os.killpg(process.pid, signal.SIGKILL)
         output, _ = process.communicate()
         output += f"\nscenario {name} timed out after {timeout} s"
-        passed = False
+        status = "FAIL"
     try:  # whatever a scenario that died abruptly left behind (its X server, the program)
         os.killpg(process.pid, signal.SIGKILL)
     except ProcessLookupError:
         pass
     shutil.rmtree(runtime, ignore_errors=True)
     lines = [line for line in output.splitlines() if not _bus_noise(line)]
-    return passed, time.monotonic() - started, "\n".join(lines)
+    return status, time.monotonic() - started, "\n".join(lines)
 
 
-def run_scenarios(binary, names, keep=False, timeout=240, workers=1):
+def run_scenarios(binary, names, keep=False, timeout=240, workers=1, skipped=None):
     """Runs each scenario isolated, `workers` at a time; prints a line for each (with its output
-    when it failed or its files are kept) as it ends, and returns the names that failed."""
+    when it failed or its files are kept) as it ends, and returns the names that failed. Those
+    that could not run here go into `skipped`, if given, with what they said."""
     def run(name):
         return (name, *run_isolated(binary, name, keep, timeout))
 
     failed = []
     with concurrent.futures.ThreadPoolExecutor(workers) as pool:
-        for name, passed, seconds, output in pool.map(run, names):
-            print(f"{'PASS' if passed else 'FAIL'} {name} ({seconds:.1f} s)", flush=True)
-            if output.strip() and (not passed or keep):
+        for name, status, seconds, output in pool.map(run, names):
+            print(f"{status} {name} ({seconds:.1f} s)", flush=True)
+            if output.strip() and (status == "FAIL" or keep):
                 print(output, flush=True)
-            elif passed:  # what a passing scenario measured
+            else:  # what a passing scenario measured, or why one could not run
                 for line in output.splitlines():
-                    if line.startswith("figure: "):
+                    if line.startswith("figure: ") or line.startswith("skipped: "):
                         print(line, flush=True)
-            if not passed:
+            if status == "FAIL":
                 failed.append(name)
+            elif status == "SKIP" and skipped is not None:
+                skipped.append(name)
     return failed
 
 

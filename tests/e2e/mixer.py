@@ -27,6 +27,7 @@ SEEDED_LABELS = [LABEL[s] for s in SEEDED_SOUNDS]
 
 ADD = "Add channel"
 LIBRARY = "Open sound library"
+MIXES = "Open mixes and timer"
 THEME_PREFIX = "Change theme: "
 SOUND_PREFIX = "Change sound: "
 VOLUME_PREFIX = "Volume: "
@@ -112,6 +113,17 @@ class Board:
 
     def theme_name(self):
         return self.theme_button().name[len(THEME_PREFIX):]
+
+    def save_problem(self):
+        """What the board says about changes that cannot be kept (a screen reader meets it as
+        an alert), or None while it says nothing."""
+        found = [n.name for n in self.ui.all(role="alert")]
+        check(len(found) <= 1, f"more than one alert: {found}")
+        return found[0] if found else None
+
+    def wait_save_problem(self, expected, timeout=20.0):
+        wait_equal(f"the board to say {expected!r}", self.save_problem, expected, timeout,
+                   shown="it says")
 
     def wait_theme(self, name, timeout=20.0):
         wait_for(f"the theme {name}", lambda: self.theme_name() == name, timeout)

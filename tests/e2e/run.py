@@ -16,7 +16,7 @@ import traceback
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import scenarios  # noqa: E402  (registers every scenario)
-from driver import run_scenarios  # noqa: E402
+from driver import SKIPPED, Skip, run_scenarios  # noqa: E402
 
 
 def start_accessibility_bus():
@@ -32,6 +32,9 @@ def run_inside(binary, name, keep):
     start_accessibility_bus()
     try:
         scenario(binary, keep)
+    except Skip as reason:
+        print(f"skipped: {reason}", flush=True)
+        return SKIPPED
     except Exception:
         traceback.print_exc()
         return 1
@@ -53,11 +56,14 @@ def main():
         return 0
     if args.inside:
         return run_inside(binary, args.inside, args.keep)
-    failed = run_scenarios(binary, args.names or list(scenarios.REGISTRY), args.keep,
-                           args.timeout)
+    names = args.names or list(scenarios.REGISTRY)
+    skipped = []
+    failed = run_scenarios(binary, names, args.keep, args.timeout, skipped=skipped)
     if failed:
         print("failed: " + ", ".join(failed))
-    return 1 if failed else 0
+        return 1
+    # All that was asked for could not run here: ctest shows it as skipped.
+    return SKIPPED if skipped and len(skipped) == len(names) else 0
 
 
 if __name__ == "__main__":

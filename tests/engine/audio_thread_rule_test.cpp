@@ -259,6 +259,11 @@ TEST(AudioThreadRule, RenderingNeverAllocatesFreesLocksOrWaits) {
                 engine.setPlaying(voice, random() % 2 == 0);
             }
         }
+        // The whole mix too: its master gain, and a fade of its own now and then.
+        engine.setMasterGain(std::uniform_real_distribution<float>(0.2f, 1.0f)(random));
+        if (random() % 16 == 0) {
+            engine.fadeMixTo(random() % 2 == 0 ? 0.0f : 1.0f, 0.05 * (random() % 10));
+        }
         std::this_thread::sleep_for(4ms);
     };
     for (const Sound& sound : sounds) {

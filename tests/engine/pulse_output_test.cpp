@@ -15,7 +15,9 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace velkin::engine {
@@ -285,6 +287,28 @@ TEST_F(PulseOutputTest, StartsWithoutAServerAndPlaysOnceOneAppears) {
     EXPECT_TRUE(eventually([&] { return sinkInputs(server) == 1; }, 3s));
     const std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find("no sound server"), std::string::npos) << said;
+}
+
+// libpulse gives no context to a process that forked after using it: the child, which has a
+// server to reach, plays nothing and carries on.
+TEST_F(PulseOutputTest, WithoutAContextFromLibpulsePlaysNothingAndCarriesOn) {
+    PrivatePulse server(dir_.file("pulse"), 48000);
+    server.useFromThisProcess();
+    ASSERT_TRUE(askDeviceRate(2s)) << "libpulse used before the fork";
+    const std::string sound = loop(48000, 0.25);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        AudioEngine engine;
+        PulseOutput output(engine);
+        engine.addVoice(engine.load(sound), 0.5f, true);
+        std::this_thread::sleep_for(300ms);
+        _exit(output.serverConnected() || output.deviceOpen() ? 3 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "connected without a context";
 }
 
 } // namespace

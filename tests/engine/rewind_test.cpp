@@ -121,6 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
                 441},
         Rewrite{"Play", [](Board& b) { b.mixer.setPlaying(b.voices[1], true); }, 20000, 9000, 1024},
         Rewrite{"Remove", [](Board& b) { b.mixer.remove(b.voices[0]); }, 20000, 9000, 333},
+        Rewrite{"MasterGain", [](Board& b) { b.mixer.setMasterGain(0.3f); }, 20000, 9000, 1024},
+        Rewrite{"Fade", [](Board& b) { b.mixer.fadeTo(0.0f, 30000); }, 20000, 9000, 441},
         Rewrite{"Add", [](Board& b) { b.voices.push_back(b.mixer.add(looping(0.7f), 1.f, true)); },
                 20000, 9000, 4096},
         // Just after a mark: nothing to go back to but that mark.
@@ -130,6 +132,32 @@ INSTANTIATE_TEST_SUITE_P(
         Rewrite{"BeyondHistory", [](Board& b) { b.mixer.setGain(b.voices[2], 0.3f); },
                 3 * MixerHistory::kFrames, 2 * MixerHistory::kFrames, 4096}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A fade the audio thread has already taken in: a rewind to before it takes it in again at
+// the mark, and a rewind into it carries on along the same line.
+TEST(RewoundMixer, TakesAFadeInAgainOrCarriesItOn) {
+    for (const std::size_t askedBack : {9000u, 2000u}) {
+        Board late;
+        render(late, 20000, 1000);
+        late.mixer.fadeTo(0.0f, 30000);
+        render(late, 3000, 1000);
+        const std::size_t back = late.mixer.rewind(askedBack);
+        ASSERT_GT(back, 0u);
+        const std::size_t mark = 23000 - back;
+        const std::vector<float> rewritten = render(late.mixer, back + 5000, 1000);
+
+        Board expected;
+        if (mark < 20000) {
+            render(expected, mark, 1000);
+            expected.mixer.fadeTo(0.0f, 30000);
+        } else {
+            render(expected, 20000, 1000);
+            expected.mixer.fadeTo(0.0f, 30000);
+            render(expected, mark - 20000, 1000);
+        }
+        EXPECT_EQ(rewritten, render(expected, back + 5000, 1000)) << "asked back " << askedBack;
+    }
+}
 
 TEST(RewoundMixer, GoesBackOnlyToMarksItStillHas) {
     Mixer mixer(rewindable());

@@ -2,8 +2,10 @@
 // inaudible as a process: no click or dip where it cuts, no cut through an event, nothing
 // played again soon, the same variation again after a rewind, and with the switch off the
 // exact loop, sample for sample.
+#include "audio_engine.h"
 #include "clip.h"
 #include "loop_map.h"
+#include "sound_fixtures.h"
 #include "varied_loop.h"
 
 #include <algorithm>
@@ -148,7 +150,7 @@ TEST(LoopMap, FindsEventsInTheBandTheyStandOutIn) {
     const auto steady = makeClip(seconds, wanderingNoise(3));
     for (std::size_t hop = 0; hop < steady->map.hops(); ++hop) {
         ASSERT_FALSE(steady->map.eventful(hop)) << "steady noise has an event at hop " << hop;
-        ASSERT_EQ(steady->map.targets(hop).size(), LoopMap::kTargets);
+        ASSERT_GE(steady->map.targets(hop).size(), LoopMap::kNearest);
     }
 }
 
@@ -257,11 +259,14 @@ TEST_P(Variation, CutsWithoutAStepOrADip) {
             continue;
         }
         const double around = 0.5 * (power(at - fade, fade) + power(at + fade + 64, fade));
-        dips += 10.0 * std::log10(power(at + fade / 3, fade / 3) / around);
+        dips += power(at + fade / 3, fade / 3) / around;
         ++counted;
     }
     ASSERT_GT(counted, 20u);
-    EXPECT_NEAR(dips / static_cast<double>(counted), 0.0, 1.0) << "mean level in mid-crossfade, dB";
+    // Averaged as power: between two phases of the same tones a crossfade may dip or swell at
+    // any one cut, and only the average is equal.
+    EXPECT_NEAR(10.0 * std::log10(dips / static_cast<double>(counted)), 0.0, 1.0)
+        << "mean level in mid-crossfade, dB";
     EXPECT_LE(largestStep(out), 1.5f * largestStep(*c));
 }
 
@@ -366,6 +371,52 @@ TEST(Variation, SwitchedOffWhilePlayingSettlesIntoTheExactLoopWithoutAStep) {
     EXPECT_TRUE(std::equal(tail.begin(), tail.end(), after.begin() + 2 * settled));
     EXPECT_EQ(loop.cuts(), cuts);
 }
+
+// Through the whole engine, in every format: with the switch off a file plays as the file
+// played again and again, sample for sample, once its clip is built as well as before.
+class ExactLoopSwitch : public ::testing::TestWithParam<testing::FileFormat> {};
+
+TEST_P(ExactLoopSwitch, OffPlaysTheFileAgainAndAgainAndOnVariesIt) {
+    testing::TempDir dir;
+    const std::string path = dir.file("loop." + GetParam().extension);
+    constexpr std::size_t kFrames = 5 * kRate;
+    const Signal noise = wanderingNoise(4);
+    testing::writeSound(path, GetParam(), kRate, kFrames, [&noise](std::size_t i, float& l, float& r) {
+        noise(i, l, r);
+    });
+    const std::vector<float> decoded = testing::decodeStereo(path);
+    const std::size_t loop = decoded.size() / 2;
+    ASSERT_EQ(loop, kFrames);
+    for (const bool vary : {false, true}) {
+        EngineConfig config;
+        config.variationSeed = 3;
+        AudioEngine engine(config);
+        engine.setVariation(vary);
+        engine.addVoice(engine.load(path), 1.0f, true);
+        engine.waitForClips();
+        const std::size_t total = loop * 5 / 2;
+        std::vector<float> out(2 * total);
+        for (std::size_t done = 0; done < total; done += 500) {
+            engine.refillStreams();
+            engine.render(out.data() + 2 * done, std::min<std::size_t>(500, total - done));
+        }
+        // After the fade-in, is every frame the file's frame at the same place in the loop?
+        std::size_t differing = 0;
+        for (std::size_t i = 2 * 480; i < 2 * total; ++i) {
+            if (std::fabs(out[i] - decoded[i % (2 * loop)]) > 1.0f / 32768.0f) {
+                ++differing;
+            }
+        }
+        if (vary) {
+            EXPECT_GT(differing, total / 2) << "varied, it is not the file played again and again";
+        } else {
+            EXPECT_EQ(differing, 0u);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ExactLoopSwitch, ::testing::ValuesIn(testing::allFormats()),
+                         [](const auto& info) { return info.param.extension; });
 
 } // namespace
 } // namespace velkin::engine

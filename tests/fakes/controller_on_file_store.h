@@ -4,21 +4,27 @@
 // of velkin_fakes: only targets that also link velkin_controller and velkin_store use it.
 
 #include "fake_audio.h"
+#include "fake_mix.h"
 #include "file_preferences_store.h"
 #include "ondrel_controller.h"
+
+#include <QFile>
 
 namespace velkin {
 
 struct ControllerOnFileStore {
     // The store at its default path.
     ControllerOnFileStore() = default;
-    explicit ControllerOnFileStore(const QString& path) : stores(path) {}
+    explicit ControllerOnFileStore(const QString& path, StoreOptions options = {})
+        : stores(QFile::encodeName(path), std::move(options)) {}
 
     FakeSteps steps;
     FakeAudioSessionProvider sessions{steps};
     FakeAudioPlayerFactory players{steps};
     FilePreferencesStoreProvider stores;
-    OndrelController controller{Platform{sessions, stores, players}};
+    FakeMixControls mix{steps};
+    FakeClock clock;
+    OndrelController controller{Platform{sessions, stores, players, mix, clock}};
 };
 
 } // namespace velkin

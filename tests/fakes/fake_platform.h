@@ -4,6 +4,7 @@
 // hands out refers to its members.
 
 #include "fake_audio.h"
+#include "fake_mix.h"
 #include "fake_preferences_store.h"
 #include "fake_steps.h"
 #include "platform.h"
@@ -13,17 +14,19 @@ namespace velkin {
 struct FakePlatform {
     // `saved`: the values the store starts with, e.g. {{"ondrel_theme_index", qint64(2)}}.
     explicit FakePlatform(StoredValues saved = {})
-        : stores(steps, std::move(saved)), sessions(steps), players(steps) {}
+        : stores(steps, std::move(saved)), sessions(steps), players(steps), mix(steps) {}
     FakePlatform(const FakePlatform&) = delete;
     FakePlatform& operator=(const FakePlatform&) = delete;
 
-    Platform platform() { return Platform{sessions, stores, players}; }
+    Platform platform() { return Platform{sessions, stores, players, mix, clock}; }
     FakePreferencesStore& store() { return stores.store(); }
 
     FakeSteps steps;
     FakePreferencesStoreProvider stores;
     FakeAudioSessionProvider sessions;
     FakeAudioPlayerFactory players;
+    FakeMixControls mix;
+    FakeClock clock;
 };
 
 } // namespace velkin

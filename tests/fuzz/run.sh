@@ -9,7 +9,7 @@ build="$1"
 seconds="$2"
 shift 2
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(channel_list sound_id_list preferences_file)
+[ ${#targets[@]} -gt 0 ] || targets=(channel_list sound_id_list mix_list preferences_file)
 
 # ASan hands freed memory back to the kernel now and then from inside free(); on a loaded
 # machine that madvise() has stalled a unit past -timeout, reported as a finding although the

@@ -250,6 +250,47 @@ TEST(Mpris, BoardChangesAnnounceWhatTheyChangeOfTheMix) {
     }
 }
 
+// The mix's volume is the master volume, both ways, and each change is announced once.
+TEST(Mpris, VolumeIsTheMasterVolume) {
+    Published published;
+    auto& controller = published.board.controller;
+    auto& changes = published.client.changes;
+    const auto volume = [&] {
+        return published.client.call(propertiesInterface, "Get", {playerInterface, "Volume"})
+            .arguments()
+            .value(0)
+            .value<QDBusVariant>()
+            .variant();
+    };
+    EXPECT_EQ(volume(), QVariant(1.0));
+    for (const auto& [written, taken] :
+         std::vector<std::pair<double, double>>{{0.4, 0.4}, {1.7, 1.0}, {-0.5, 0.0}}) {
+        SCOPED_TRACE(written);
+        changes.clear();
+        published.client.call(
+            propertiesInterface, "Set",
+            {playerInterface, "Volume", QVariant::fromValue(QDBusVariant(written))});
+        EXPECT_TRUE(pumpUntil([&] { return !changes.isEmpty(); }));
+        EXPECT_EQ(controller.masterVolume(), taken);
+        EXPECT_EQ(volume(), QVariant(taken));
+        ASSERT_EQ(changes.size(), 1);
+        EXPECT_EQ(changes.first(), QVariantMap({{"Volume", taken}}));
+    }
+    EXPECT_EQ(published.board.fake.store().savedInt("ondrel_master_volume"), 0);
+    EXPECT_EQ(published.board.fake.mix.masterVolume(), 0.0);
+
+    // The page's slider moves it too.
+    changes.clear();
+    waitForTask(controller.setMasterVolume(0.25));
+    EXPECT_TRUE(pumpUntil([&] { return !changes.isEmpty(); }));
+    EXPECT_EQ(changes.first(), QVariantMap({{"Volume", 0.25}}));
+    // Other settings of how the board is heard leave it unannounced.
+    changes.clear();
+    waitForTask(controller.setKeepPlaying(true));
+    published.client.allProperties(playerInterface);
+    EXPECT_TRUE(changes.isEmpty());
+}
+
 TEST(Mpris, ASecondCopyTakesAnInstanceName) {
     Published first;
     Board board(mixedBoard());

@@ -8,6 +8,7 @@
 // Arguments (optional): [--asset-base FOLDER-HOLDING-assets] [seed [rendered seconds]].
 
 #include "engine_audio_player.h"
+#include "engine_mix_controls.h"
 #include "file_preferences_store.h"
 #include "fixture_assets.h"
 #include "memory_watch.h"
@@ -15,6 +16,7 @@
 #include "ondrel_controller.h"
 #include "sdl_audio_session.h"
 #include "soak_board.h"
+#include "steady_clock.h"
 #include "wait_for_task.h"
 
 #include <QCoreApplication>
@@ -41,10 +43,16 @@ constexpr double warmUpShare = 0.2;
 constexpr double shortestChunkSeconds = 0.010;
 constexpr double longestChunkSeconds = 0.200;
 
+StoreOptions unspaced() {
+    StoreOptions options;
+    options.spacing = std::chrono::milliseconds(0);
+    return options;
+}
+
 struct SoakRig {
     explicit SoakRig(const QString& assetBase)
         : assetBaseDir(assetBase), players(assetBase, EngineAudioPlayerFactory::Output::None),
-          controller(Platform{sessions, stores, players}),
+          mix(players.engine()), controller(Platform{sessions, stores, players, mix, clock}),
           renderer(players.engine(), engine::MixerConfig{}.limiterThreshold) {}
 
     MemorySample sample() {
@@ -67,8 +75,13 @@ struct SoakRig {
 
     QString assetBaseDir;
     SdlAudioSessionProvider sessions;
-    FilePreferencesStoreProvider stores;
+    // Writes follow each other without the program's spacing: every operation here waits
+    // for its save before the next begins, and spaced writes would set a pace of five
+    // operations a second.
+    FilePreferencesStoreProvider stores{defaultPreferencesPath(), unspaced()};
     EngineAudioPlayerFactory players;
+    EngineMixControls mix;
+    SteadyClock clock;
     OndrelController controller;
     OfflineRenderer renderer;
     std::size_t operations = 0;

@@ -2,6 +2,11 @@
 #include "saved_settings.h"
 #include "store_fixture.h"
 
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+
 namespace velkin {
 namespace {
 
@@ -42,6 +47,61 @@ TEST(ControllerWithStore, AValueOfAnotherKindIsReportedAndTreatedAsAbsent) {
     EXPECT_NE(errors.find("ondrel_channels_json"), std::string::npos) << errors;
     EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 2) << errors;
 }
+
+struct ShownCase {
+    const char* name;
+    int error;
+    // What the window says; "<folder>" stands for the store's folder as shown.
+    QString shown;
+};
+
+void PrintTo(const ShownCase& value, std::ostream* out) {
+    *out << value.name;
+}
+
+class SaveProblem : public testing::TestWithParam<ShownCase> {};
+
+// The window is told while changes cannot be saved, and told again once a save succeeds.
+TEST_P(SaveProblem, IsShownUntilASaveSucceeds) {
+    StoreFolder folder;
+    std::atomic<bool> failing{false};
+    StoreOptions options;
+    options.firstRetry = std::chrono::hours(1);
+    const int error = GetParam().error;
+    options.calls.open = [&failing, error](const char* path, int flags, mode_t mode) {
+        if (failing && (flags & O_CREAT)) {
+            errno = error;
+            return -1;
+        }
+        return FileCalls::systemOpen(path, flags, mode);
+    };
+    ControllerOnFileStore program(folder.path, std::move(options));
+    OndrelController& controller = program.controller;
+    waitForTask(controller.init());
+    EXPECT_EQ(controller.saveProblem(), QString());
+    int announced = 0;
+    QObject::connect(&controller, &OndrelController::saveProblemChanged, [&] { ++announced; });
+    const QString id = controller.channels()[0]->id;
+
+    failing = true;
+    EXPECT_THROW(waitForTask(controller.setChannelVolume(id, 0.5)), PlatformError);
+    QString shown = GetParam().shown;
+    shown.replace("<folder>", displayPath(QFile::encodeName(folder.folder)));
+    EXPECT_EQ(controller.saveProblem(), shown);
+    EXPECT_EQ(announced, 1);
+
+    failing = false;
+    waitForTask(controller.setChannelVolume(id, 0.6));
+    EXPECT_EQ(controller.saveProblem(), QString());
+    EXPECT_EQ(announced, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SaveProblem,
+    testing::Values(ShownCase{"DiskFull", ENOSPC, "Changes can't be saved: the disk is full"},
+                    ShownCase{"FolderNotWritable", EACCES,
+                              "Changes can't be saved: <folder> is not writable"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace velkin

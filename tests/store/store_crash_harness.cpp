@@ -5,7 +5,8 @@
 //     operation's save can begin it prints "STARTED <state>"; once the operation has finished
 //     saving it prints "SAVED <state>". The crash test compares the file left behind with them.
 //
-//   store_crash_harness --end[=stalled-player|=stalled-disk|=slow-teardown] SEED
+//   store_crash_harness --end[=stalled-player|=stalled-disk|=slow-teardown|=full-disk|
+//                              =disk-freed-at-the-end] SEED
 //     Ends the way the program does (SIGTERM, SIGINT, SIGHUP). Operations start every
 //     millisecond, several in flight at once, as a person's input would start them; after
 //     each it prints "ACK <state>", the state that now holds every change acknowledged so
@@ -13,12 +14,17 @@
 //     operations start; at the end it prints "END <state>". With stalled-player one volume
 //     change never gets an answer from its player; with stalled-disk no file write ever
 //     finishes; with slow-teardown everything ends well but the tear-down after the event
-//     loop never does.
+//     loop never does. With full-disk no file write has room; with disk-freed-at-the-end
+//     none has until every operation has finished, just before the end's last save.
+//
+// The kill mode writes as fast as the disk takes it, so that kills land inside file writes;
+// the end modes space file writes as the program does.
 //
 // "READY <state>" comes first in both modes, once the board is loaded. A state is the theme
 // index, the saved channel list text and the saved switched-off list text.
 
 #include "fake_audio.h"
+#include "fake_mix.h"
 #include "file_preferences_store.h"
 #include "ondrel_controller.h"
 #include "preferences_file.h"
@@ -29,6 +35,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <random>
@@ -93,34 +100,53 @@ Operation randomOperation(std::mt19937& random, OndrelController& controller) {
     }
 }
 
-// The one store of the run, at the default path; `stalled` makes every file write hang.
+// The one store of the run, at the default path; `stalled` makes every file write hang,
+// `full` every one fail for want of room.
 class HarnessStores : public PreferencesStoreProvider {
   public:
+    explicit HarnessStores(std::chrono::milliseconds spacing) : spacing_(spacing) {}
+
     QCoro::Task<PreferencesStore*> obtainStore() override {
         if (!store_) {
-            const QString path = defaultPreferencesPath();
-            store_ = std::make_unique<FilePreferencesStore>(
-                path, loadPreferencesFile(path), [this](const QString& at, const QJsonObject& v) {
-                    while (stalled)
-                        std::this_thread::sleep_for(std::chrono::hours(1));
-                    savePreferencesFile(at, v);
-                });
+            StoreOptions options;
+            options.spacing = spacing_;
+            options.aroundWrite = [this](const std::function<void()>& write) {
+                while (stalled) {
+                    std::this_thread::sleep_for(std::chrono::hours(1));
+                }
+                write();
+            };
+            options.calls.write = [this](int fd, const void* data, size_t size) -> ssize_t {
+                if (full) {
+                    errno = ENOSPC;
+                    return -1;
+                }
+                return FileCalls::systemWrite(fd, data, size);
+            };
+            store_ = std::make_unique<FilePreferencesStore>(defaultPreferencesPath(), options);
         }
         co_return store_.get();
     }
+    FilePreferencesStore* store() const { return store_.get(); }
 
     std::atomic<bool> stalled{false};
+    std::atomic<bool> full{false};
 
   private:
+    std::chrono::milliseconds spacing_;
     std::unique_ptr<FilePreferencesStore> store_;
 };
 
 struct Harness {
+    explicit Harness(std::chrono::milliseconds spacing) : stores(spacing) {}
+
     FakeSteps steps;
     FakeAudioSessionProvider sessions{steps};
     FakeAudioPlayerFactory players{steps};
     HarnessStores stores;
-    OndrelController controller{Platform{sessions, stores, players}};
+    FakeMixControls mix{steps};
+    FakeClock clock;
+    OndrelController controller{Platform{sessions, stores, players, mix, clock}};
 };
 
 [[noreturn]] void runUntilKilled(Harness& harness, std::mt19937& random) {
@@ -145,7 +171,7 @@ struct Harness {
     }
 }
 
-enum class Stall { None, Player, Disk, Teardown };
+enum class Stall { None, Player, Disk, Teardown, FullDisk, DiskFreedAtTheEnd };
 
 // Like a person at the window: an operation now and then, never waiting for one to finish.
 void startSomething(std::mt19937& random, OndrelController& controller) {
@@ -174,6 +200,7 @@ int runUntilEnded(Harness& harness, std::mt19937& random, Stall stall, ProgramEn
                       controller.setChannelVolume(controller.channels().at(0)->id, 0.5));
     }
     harness.stores.stalled = stall == Stall::Disk;
+    harness.stores.full = stall == Stall::FullDisk || stall == Stall::DiskFreedAtTheEnd;
     steps.holdEvery(QStringLiteral("p"));
 
     QTimer input;
@@ -208,22 +235,34 @@ int main(int argc, char** argv) {
     int seedArgument = 1;
     if (argc > 2 && std::strncmp(argv[1], "--end", 5) == 0) {
         const std::string mode = argv[1];
-        endMode = mode == "--end=stalled-player"  ? Stall::Player
-                  : mode == "--end=stalled-disk"  ? Stall::Disk
-                  : mode == "--end=slow-teardown" ? Stall::Teardown
-                                                  : Stall::None;
+        endMode = mode == "--end=stalled-player"          ? Stall::Player
+                  : mode == "--end=stalled-disk"          ? Stall::Disk
+                  : mode == "--end=slow-teardown"         ? Stall::Teardown
+                  : mode == "--end=full-disk"             ? Stall::FullDisk
+                  : mode == "--end=disk-freed-at-the-end" ? Stall::DiskFreedAtTheEnd
+                                                          : Stall::None;
         seedArgument = 2;
     }
     std::mt19937 random(argc > seedArgument ? std::stoul(argv[seedArgument])
                                             : std::random_device()());
-    Harness harness;
+    Harness harness(endMode ? StoreOptions().spacing : std::chrono::milliseconds(0));
     waitForTask(harness.controller.init());
     if (!endMode) {
         printLine("READY", stateOf(harness.controller));
         runUntilKilled(harness, random);
     }
-    // As in the program: watching for the end before anything can change.
+    // As in the program: watching for the end before anything can change, and writing at
+    // the end what could not be written before.
     ProgramEnd end;
+    FilePreferencesStore& store = *harness.stores.store();
+    const bool freedAtTheEnd = endMode == Stall::DiskFreedAtTheEnd;
+    end.setLastSave([&store, &harness, freedAtTheEnd] {
+        if (freedAtTheEnd) {
+            harness.stores.full = false;
+        }
+        return store.saveEverything();
+    });
+    QObject::connect(&end, &ProgramEnd::ending, &store, [&store] { store.hurry(); });
     printLine("READY", stateOf(harness.controller));
     const int status = runUntilEnded(harness, random, *endMode, end);
     if (*endMode == Stall::Teardown)

@@ -301,6 +301,12 @@ struct StallCase {
     std::vector<std::string> reports;
 };
 
+std::optional<std::string> startingState() {
+    Folder config;
+    saveStartingBoard(config);
+    return fileState(config.path);
+}
+
 class EndWhileStalled : public testing::TestWithParam<StallCase> {};
 
 TEST_P(EndWhileStalled, GivesUpSaysWhatAndExitsWithItsStatus) {
@@ -316,6 +322,10 @@ TEST_P(EndWhileStalled, GivesUpSaysWhatAndExitsWithItsStatus) {
     const auto acks = linesTagged(finished.output, "ACK");
     if (GetParam().status == 0 && !acks.empty()) {
         EXPECT_EQ(fileState(config.path), acks.back()) << "a status of 0, yet changes are lost";
+    }
+    if (std::string(GetParam().mode) == "--end=full-disk") {
+        EXPECT_EQ(fileState(config.path), startingState()) << "a full disk changed the file";
+        EXPECT_EQ(QDir(config.folder).entryList(QDir::Files), QStringList{"preferences.json"});
     }
     std::printf(
         "%s: ended %lld ms after SIGTERM\n", GetParam().name,
@@ -337,7 +347,13 @@ INSTANTIATE_TEST_SUITE_P(
                     StallCase{"TeardownNeverEnds",
                               "--end=slow-teardown",
                               0,
-                              {"velkin-mixer: every change is saved; tearing down took too long"}}),
+                              {"velkin-mixer: every change is saved; tearing down took too long"}},
+                    StallCase{"DiskFull",
+                              "--end=full-disk",
+                              1,
+                              {"velkin-mixer: the last changes could not be saved",
+                               "No space left on device"}},
+                    StallCase{"DiskFreedAtTheEnd", "--end=disk-freed-at-the-end", 0, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -16,15 +16,17 @@ namespace velkin::testing_support {
 // A fresh config folder per test; the store's folder inside it does not exist yet.
 struct StoreFolder {
     QTemporaryDir root;
-    QString path = root.path() + QStringLiteral("/velkin-mixer/preferences.json");
+    QString folder = root.path() + QStringLiteral("/velkin-mixer");
+    QString path = folder + QStringLiteral("/preferences.json");
 
-    std::unique_ptr<FilePreferencesStore> open(PreferencesWriter::Save save = nullptr) {
-        return std::make_unique<FilePreferencesStore>(path, loadPreferencesFile(path),
-                                                      std::move(save));
+    NativePath nativePath() const { return QFile::encodeName(path); }
+
+    std::unique_ptr<FilePreferencesStore> open(StoreOptions options = {}) {
+        return std::make_unique<FilePreferencesStore>(nativePath(), std::move(options));
     }
 
     void put(const QByteArray& content) {
-        QDir().mkpath(root.path() + QStringLiteral("/velkin-mixer"));
+        QDir().mkpath(folder);
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(content);
@@ -35,8 +37,10 @@ struct StoreFolder {
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
+    // Every entry of the store's folder, files or not.
     QStringList neighbours() const {
-        return QDir(root.path() + QStringLiteral("/velkin-mixer")).entryList(QDir::Files);
+        return QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden |
+                                      QDir::NoDotAndDotDot);
     }
 };
 

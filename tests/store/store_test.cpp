@@ -1,13 +1,23 @@
 #include "store_fixture.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <atomic>
+#include <cerrno>
 #include <condition_variable>
+#include <dirent.h>
+#include <fcntl.h>
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
 
 namespace velkin {
 namespace {
@@ -123,20 +133,25 @@ struct CorruptCase {
 
 class CorruptFile : public testing::TestWithParam<CorruptCase> {};
 
-TEST_P(CorruptFile, IsMovedAsideAndTheStoreStartsEmpty) {
+TEST_P(CorruptFile, IsMovedAsideSaidWhereAndTheStoreStartsEmpty) {
     StoreFolder folder;
     folder.put(GetParam().content);
+    testing::internal::CaptureStderr();
     auto store = folder.open();
+    const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(store->readText("ondrel_channels_json"), std::nullopt);
+    EXPECT_EQ(store->trouble(), StoreTrouble{}) << "nothing to show: nothing is lost";
     const QStringList files = folder.neighbours();
     ASSERT_EQ(files.size(), 1) << files.join(", ").toStdString();
     EXPECT_TRUE(QRegularExpression("^preferences\\.json\\.corrupt-\\d{8}T\\d{6}Z$")
                     .match(files[0])
                     .hasMatch())
         << files[0].toStdString();
-    QFile aside(folder.root.path() + "/velkin-mixer/" + files[0]);
+    QFile aside(folder.folder + "/" + files[0]);
     ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
     EXPECT_EQ(aside.readAll(), GetParam().content) << "nothing is lost";
+    EXPECT_NE(said.find("moved to " + aside.fileName().toStdString()), std::string::npos)
+        << "standard error does not say where it went: " << said;
 
     waitForTask(store->writeInt("k", 1));
     EXPECT_EQ(folder.open()->readInt("k"), 1);
@@ -191,6 +206,38 @@ TEST(CorruptFile, TwoInTheSameSecondAreBothKept) {
     EXPECT_EQ(folder.neighbours().size(), 2);
 }
 
+// The folder would not let the file be renamed at start: it stays, the person is told, and
+// it is moved aside before the first save could replace it.
+TEST(CorruptFile, ThatCannotBeMovedAsideIsMovedBeforeItIsReplaced) {
+    StoreFolder folder;
+    folder.put("not json");
+    std::atomic<bool> refusing{true};
+    StoreOptions options;
+    options.calls.rename = [&](const char* from, const char* to) {
+        if (refusing && QByteArray(to).contains(".corrupt-")) {
+            errno = EACCES;
+            return -1;
+        }
+        return FileCalls::systemRename(from, to);
+    };
+    testing::internal::CaptureStderr();
+    auto store = folder.open(options);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(store->trouble().kind, StoreTrouble::Kind::Unreadable);
+    EXPECT_EQ(folder.neighbours(), QStringList{"preferences.json"});
+    EXPECT_NE(said.find("cannot be moved aside"), std::string::npos) << said;
+
+    refusing = false;
+    waitForTask(store->writeInt("k", 1));
+    const QStringList files = folder.neighbours();
+    ASSERT_EQ(files.size(), 2) << files.join(", ").toStdString();
+    QFile aside(folder.folder + "/" + files.filter("corrupt").value(0));
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(aside.readAll(), "not json") << "the unreadable file was replaced";
+    EXPECT_EQ(folder.open()->readInt("k"), 1);
+    EXPECT_EQ(store->trouble(), StoreTrouble{});
+}
+
 // A save that the test can hold inside the writer thread.
 struct HeldSave {
     std::mutex mutex;
@@ -200,20 +247,22 @@ struct HeldSave {
     int failuresLeft = 0;
     std::vector<QJsonObject> saved;
 
-    PreferencesWriter::Save function() {
-        return [this](const QString& path, const QJsonObject& values) {
+    // Sees each file write's values through the file it writes.
+    StoreOptions options(const StoreFolder& folder) {
+        StoreOptions options;
+        options.aroundWrite = [this, &folder](const std::function<void()>& write) {
             std::unique_lock lock(mutex);
             inside = true;
             changed.notify_all();
             changed.wait(lock, [this] { return released; });
             if (failuresLeft > 0) {
                 --failuresLeft;
-                throw PlatformError("disk full");
+                throw SaveError("disk full", {StoreTrouble::Kind::DiskFull, {}, {}});
             }
-            saved.push_back(values);
-            lock.unlock();
-            savePreferencesFile(path, values);
+            write();
+            saved.push_back(QJsonDocument::fromJson(folder.content()).object());
         };
+        return options;
     }
     void waitUntilInside() {
         std::unique_lock lock(mutex);
@@ -238,7 +287,7 @@ QCoro::Task<> recordDone(QCoro::Task<> write, std::vector<int>& done, int n) {
 TEST(Coalescing, WritesMadeDuringAFileWriteShareTheNextOneAndCompleteInOrder) {
     StoreFolder folder;
     HeldSave held;
-    auto store = folder.open(held.function());
+    auto store = folder.open(held.options(folder));
     std::vector<int> done;
     std::vector<QCoro::Task<>> tasks;
     tasks.push_back(recordDone(store->writeInt("k", 1), done, 1));
@@ -264,7 +313,7 @@ TEST(Coalescing, AFailedFileWriteFailsItsWritesAndTheNextCarriesEverything) {
     StoreFolder folder;
     HeldSave held;
     held.failuresLeft = 1;
-    auto store = folder.open(held.function());
+    auto store = folder.open(held.options(folder));
     std::vector<int> done;
     auto first = recordDone(store->writeInt("a", 1), done, 1);
     held.waitUntilInside();
@@ -303,21 +352,23 @@ TEST_P(PreferencesPath, FollowsTheXdgRules) {
         qputenv("XDG_CONFIG_HOME", *GetParam().xdg);
     else
         qunsetenv("XDG_CONFIG_HOME");
-    const QString path = defaultPreferencesPath();
+    const NativePath path = defaultPreferencesPath();
     if (hadXdg)
         qputenv("XDG_CONFIG_HOME", savedXdg);
     else
         qunsetenv("XDG_CONFIG_HOME");
-    const QString expected =
+    const NativePath expected =
         GetParam().expectedBelowHome.isEmpty()
-            ? QString::fromLocal8Bit(*GetParam().xdg) + "/velkin-mixer/preferences.json"
-            : QDir::homePath() + GetParam().expectedBelowHome;
+            ? *GetParam().xdg + "/velkin-mixer/preferences.json"
+            : QFile::encodeName(QDir::homePath()) + GetParam().expectedBelowHome.toUtf8();
     EXPECT_EQ(path, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PreferencesPath,
     testing::Values(PathCase{"Set", QByteArray("/tmp/cfg"), {}},
+                    // Bytes that are no UTF-8 name the very folder they name.
+                    PathCase{"NotUtf8", QByteArray("/tmp/caf\xe9\xff"), {}},
                     PathCase{"Unset", std::nullopt, "/.config/velkin-mixer/preferences.json"},
                     PathCase{"Empty", QByteArray(""), "/.config/velkin-mixer/preferences.json"},
                     PathCase{"Relative", QByteArray("cfg"),

@@ -9,4 +9,5 @@ def scenario(function):
 
 
 from scenarios import (assets, board, desktop, ending, installed, media_controls,  # noqa: E402,F401
-                       preferences, renderer, restart, search, sound_server)
+                       mixes, preferences, renderer, restart, search, sound_server,
+                       store_troubles)

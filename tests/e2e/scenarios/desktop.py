@@ -3,8 +3,8 @@ and a window that keeps its size."""
 
 import json
 
-from driver import Sandbox, check, wait_equal, wait_for, xdotool
-from mixer import ADD, LABEL, LABELS, LIBRARY, Library, Picker, open_board
+from driver import Sandbox, XServer, check, wait_equal, wait_for, xdotool
+from mixer import ADD, LABEL, LABELS, LIBRARY, MIXES, Library, Picker, open_board
 from scenarios import scenario
 from scenarios.preferences import ID_A, ID_B, channel, channels, store
 
@@ -13,7 +13,7 @@ ID_C = "3e9d1b7a-6c2f-4a8e-b5d1-9f0c2e4a7b13"
 DUPLICATES_BOARD = store(ondrel_channels_json=channels(
     channel("wind", 0.5, ID_A), channel("rain", 0.0, ID_B), channel("wind", 0.2, ID_C)))
 STRIP_NAMES = ["Wind (channel 1)", "Rain", "Wind (channel 3)"]
-BOARD_CONTROLS = ["Change theme: Walnut", "Open sound library", "Add channel"] + [
+BOARD_CONTROLS = [MIXES, "Change theme: Walnut", "Open sound library", "Add channel"] + [
     f"{what}{name}" for name in STRIP_NAMES
     for what in ("Change sound: ", "Volume: ", "Remove channel: ")]
 ACTIONABLE_ROLES = {"push button", "slider", "check box", "list item", "text", "entry"}
@@ -61,10 +61,11 @@ def accessibility_tree(binary, keep):
         check(sound.description == "Sound", f"the sound button's tooltip is {sound.description!r}")
         check(ui.one("Open sound library").description == "Sound library (enable / disable)",
               "the library action lost its tooltip")
+        check(ui.one(MIXES).description == "Mixes and timer", "the mixes action has no tooltip")
 
         # Names follow the board: a channel that no longer shares its sound loses its place.
         board.remove(2)
-        wait_equal("the strips renamed", lambda: controls(ui)[3:],
+        wait_equal("the strips renamed", lambda: controls(ui)[4:],
                    [f"{what}{name}" for name in ("Wind", "Rain")
                     for what in ("Change sound: ", "Volume: ", "Remove channel: ")])
 
@@ -88,6 +89,16 @@ def accessibility_tree(binary, keep):
         check(library.switch("Steam").description == "steam.ogg", "the row's file is not read")
         check_unique(controls(ui), "the library")
         library.back()
+
+        # The mixes page: every control named, each name once.
+        ui.press(MIXES, "push button")
+        ui.one("Start sleep timer: 15 min", "push button")
+        check(texts(ui, "heading")[-5:] == ["Mixes and timer", "Sleep timer", "Mixes",
+                                           "Master volume", "Playback"],
+              f"headings {texts(ui, 'heading')}")
+        check_unique(controls(ui), "the mixes page")
+        check(ui.one("Quit when the timer ends", "check box").description.startswith("Instead"),
+              "a switch's second line is not read")
 
 
 def press_keys(app, *keys):
@@ -180,6 +191,19 @@ def keyboard(binary, keep):
         press_keys(app, "Escape")
         library.wait_closed("library")
 
+        # Enter on the mixes action opens its page; Tab goes through its controls from the
+        # top, and Escape goes back.
+        focus(ui, MIXES)
+        press_keys(app, "Return")
+        ui.one("Start sleep timer: 15 min", "push button")
+        order = tab_through(app, ui, 3)
+        check(order == ["Back", "Start sleep timer: 15 min", "Start sleep timer: 30 min"],
+              f"the mixes page's Tab order: {order}")
+        press_keys(app, "Return")
+        wait_for("the timer to run", lambda: ui.all("Add to sleep timer: 15 min"), 10.0)
+        press_keys(app, "Escape")
+        wait_for("the page to close", lambda: not ui.all("Add to sleep timer: 15 min"), 10.0)
+
 
 @scenario
 def window_size(binary, keep):
@@ -208,11 +232,27 @@ def window_size(binary, keep):
         board.wait_labels(["Wind", "Rain", "Wind"])
         check(sandbox.store.read_raw() == before, "starting rewrote the preferences file")
 
-        # A size the screen cannot hold is made to fit (the screen here is 1400 x 2800).
+        # A size the screen cannot hold is made to fit, with room for a title bar (the screen
+        # here is 1400 x 2800).
         check(app.close() == 0, "the program did not end cleanly")
         values = sandbox.store.read()
         values[WINDOW_KEY] = '{"height":9000,"width":9000}'
         sandbox.store.write_raw(json.dumps(values))
         app = sandbox.start()
         app.wait_window()
-        wait_for("the window to fit the screen", lambda: app.size() == (1400, 2800), 10.0)
+        wait_for("the window to fit the screen", lambda: app.size() == (1400, 2752), 10.0)
+        check(app.close() == 0, "the program did not end cleanly")
+
+        # On a 1366 x 768 laptop a first start opens low enough for the whole board, its
+        # remove buttons included, and as narrow as the window goes.
+        sandbox.x.stop()
+        sandbox.x = XServer("1366x768x24")
+        sandbox.store.write_raw(DUPLICATES_BOARD)
+        app = sandbox.start()
+        app.wait_window()
+        wait_equal("the first size on a small screen", app.size, (360, 720))
+        board = open_board(app, enlarge=False)
+        removes = board.remove_buttons()
+        lowest = max(board.ui.centre(n)[1] for n in removes)
+        check(len(removes) == 3 and lowest + 20 <= 768,
+              f"the remove buttons reach down to {lowest} on a screen 768 high")

@@ -18,6 +18,11 @@ from scenarios import REGISTRY, scenario
 THEME = "ondrel_theme_index"
 CHANNELS = "ondrel_channels_json"
 DISABLED = "ondrel_disabled_sound_ids_json"
+MASTER = "ondrel_master_volume"
+VARY = "ondrel_vary_sounds"
+KEEP = "ondrel_keep_playing"
+MIXES = "ondrel_mixes_json"
+TIMER = "ondrel_sleep_timer_minutes"
 ID_A = "0b8e5a2c-3f1d-4c6e-9a7b-5d2f8e1c4a90"
 ID_B = "7c1f9e3a-2b4d-4e8f-a6c5-1d9b3e7f2a06"
 
@@ -148,6 +153,29 @@ CASES = [
     Case("disabled_not_json", store(**{DISABLED: "rain,fire"}), picker_off=[]),
     Case("disabled_unknown_ids", store(**{DISABLED: '["tuba","zither"]'}), picker_off=[]),
     Case("disabled_two", store(**{DISABLED: '["fire","rain"]'}), picker_off=["Rain", "Fire crackle"]),
+    # How the board is heard, and the saved mixes: a value that cannot be used is ignored and
+    # left as it is; the board starts as it was saved.
+    wrong_kind("master_volume_as_text", MASTER, "0.5"),
+    wrong_kind("master_volume_as_fraction", MASTER, 0.5),
+    Case("master_volume_silent", store(**{CHANNELS: channels(channel("rain", 0.5)), MASTER: 0}),
+         labels=["Rain"], sound=False),
+    Case("master_volume_beyond_full",
+         store(**{CHANNELS: channels(channel("rain", 0.5)), MASTER: 5000}), labels=["Rain"],
+         sound=True),
+    seeded("master_volume_negative", store(**{MASTER: -1})),
+    wrong_kind("vary_as_text", VARY, "0"),
+    seeded("vary_neither_one_nor_zero", store(**{VARY: 7})),
+    wrong_kind("keep_playing_as_bool", KEEP, True),
+    seeded("keep_playing_neither_one_nor_zero", store(**{KEEP: -1})),
+    seeded("timer_of_no_minutes", store(**{TIMER: 0})),
+    wrong_kind("timer_as_text", TIMER, "30"),
+    wrong_kind("mixes_as_number", MIXES, 3),
+    seeded("mixes_not_json", store(**{MIXES: "[{"})),
+    seeded("mixes_not_an_array", store(**{MIXES: "{}"})),
+    seeded("mixes_without_channels", store(**{MIXES: '[{"name":"A","channels":[]}]'})),
+    seeded("mixes_of_one_name", store(**{MIXES: '[{"name":"A","channels":[{"soundId":"rain",'
+                                                '"volume":0.5}]},{"name":"A","channels":'
+                                                '[{"soundId":"fire","volume":0.5}]}]'})),
 ]
 
 
@@ -167,6 +195,9 @@ def check_case(case, sandbox, app):
                   f"the moved file is named {copies[0]!r}, not after the UTC time")
             with open(os.path.join(sandbox.store.dir, copies[0]), "rb") as f:
                 check(f.read() == case.content, "the moved-aside file does not hold the old bytes")
+            aside = os.path.join(sandbox.store.dir, copies[0])
+            wait_for("standard error to say where the file went",
+                     lambda: f"moved to {aside}" in app.stderr(), 5.0)
             check(not sandbox.store.exists(), "a new preferences file was written at start")
     else:
         check(not corrupt_copies(sandbox), f"a readable file was moved aside: {sandbox.store.files()}")

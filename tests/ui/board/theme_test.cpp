@@ -1,9 +1,11 @@
 // Every colour role the screens read through Theme, against the reference tool's output for
 // the program's seed.
+#include "colour_scheme.h"
 #include "theme.h"
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QHash>
 #include <QTest>
 
 class ThemeTest : public QObject {
@@ -14,20 +16,24 @@ class ThemeTest : public QObject {
     void roleMatchesReference();
 };
 
+// Every role of the list, with the reference tool's value for it.
 void ThemeTest::roleMatchesReference_data() {
     QTest::addColumn<QString>("role");
     QTest::addColumn<QRgb>("expected");
     QFile csv(QStringLiteral(VELKIN_COLOUR_REFERENCE));
     QVERIFY2(csv.open(QIODevice::ReadOnly | QIODevice::Text), qPrintable(csv.fileName()));
-    int rows = 0;
+    QHash<QString, QRgb> reference;
     while (!csv.atEnd()) {
         const QStringList cells = QString::fromUtf8(csv.readLine()).trimmed().split(',');
         if (cells.size() == 5 && cells[0] == "FF5D4037" && cells[1] == "dark" && cells[2] == "0") {
-            QTest::newRow(qPrintable(cells[3])) << cells[3] << cells[4].toUInt(nullptr, 16);
-            ++rows;
+            reference.insert(cells[3], cells[4].toUInt(nullptr, 16));
         }
     }
-    QVERIFY(rows > 30);
+    for (const velkin::ColourRole& role : velkin::colourRoles()) {
+        const QString name = QString::fromLatin1(role.name.data(), qsizetype(role.name.size()));
+        QVERIFY2(reference.contains(name), qPrintable("no reference value for " + name));
+        QTest::newRow(qPrintable(name)) << name << reference.value(name);
+    }
 }
 
 void ThemeTest::roleMatchesReference() {

@@ -23,6 +23,10 @@ Item {
     AccessibilityProbe {
         id: accessibility
     }
+    Component {
+        id: sleepTimerComponent
+        SleepTimerModel {}
+    }
 
     TestCase {
         id: testCase
@@ -109,31 +113,57 @@ Item {
         function test_app_bar() {
             const home = showHome(startBoard({}))
             compare(findChild(home, "appBarTitle").text, "Velkin Mixer")
-            const actions = ["themeAction", "libraryAction", "addAction"].map(
+            // The mixes action first, the board's three at the end in their order.
+            const actions = ["mixesAction", "themeAction", "libraryAction", "addAction"].map(
                 name => findChild(home, name))
             compare(actions.map(a => a.tooltip),
-                    ["Theme: Walnut", "Sound library (enable / disable)", "Add channel"])
+                    ["Mixes and timer", "Theme: Walnut", "Sound library (enable / disable)",
+                     "Add channel"])
             compare(actions.map(a => a.iconName + "/" + a.iconStyle),
-                    ["palette/outlined", "library_music/outlined", "add_circle_outline/filled"])
+                    ["tune/filled", "palette/outlined", "library_music/outlined",
+                     "add_circle_outline/filled"])
             // Left to right, all enabled, each named for assistive technologies.
-            verify(actions[0].mapToItem(home, 0, 0).x < actions[1].mapToItem(home, 0, 0).x)
-            verify(actions[1].mapToItem(home, 0, 0).x < actions[2].mapToItem(home, 0, 0).x)
+            for (let i = 1; i < actions.length; ++i)
+                verify(actions[i - 1].mapToItem(home, 0, 0).x < actions[i].mapToItem(home, 0, 0).x)
             for (const action of actions)
                 verify(action.enabled)
             // Named for what they act on; the tooltip is the description.
             compare(actions.map(a => accessibility.name(a)),
-                    ["Change theme: Walnut", "Open sound library", "Add channel"])
+                    ["Open mixes and timer", "Change theme: Walnut", "Open sound library",
+                     "Add channel"])
             compare(actions.map(a => accessibility.description(a)),
-                    ["Theme: Walnut", "Sound library (enable / disable)", ""])
+                    ["Mixes and timer", "Theme: Walnut", "Sound library (enable / disable)", ""])
             compare(accessibility.role(findChild(home, "appBarTitle")), "Heading")
             compare(accessibility.name(findChild(home, "appBarTitle")), "Velkin Mixer")
             const nameLine = findChild(home, "themeNameLine")
             compare(accessibility.role(nameLine), "StaticText")
             compare(accessibility.name(nameLine), "Walnut")
-            clickButton(actions[0])
+            clickButton(actions[1])
             tryCompare(nameLine, "text", "Oak")
             compare(accessibility.name(nameLine), "Oak")
-            compare(accessibility.name(actions[0]), "Change theme: Oak")
+            compare(accessibility.name(actions[1]), "Change theme: Oak")
+        }
+
+        // While a sleep timer runs the mixes action shows it, in whole minutes rounded up.
+        function test_mixes_action_shows_a_running_sleep_timer() {
+            const board = startBoard({})
+            const home = showHome(board)
+            const action = findChild(home, "mixesAction")
+            const timer = createTemporaryObject(sleepTimerComponent, testCase,
+                                                { controller: board.controller })
+            timer.start(23)
+            tryCompare(action, "iconName", "bedtime")
+            compare(action.tooltip, "Sleep timer: 23 min left")
+            compare(accessibility.name(action), "Open mixes and timer")
+            compare(accessibility.description(action), "Sleep timer: 23 min left")
+            board.advanceClock(60 * 1000 + 1)
+            tryCompare(action, "tooltip", "Sleep timer: 22 min left")
+            board.advanceClock(21 * 60 * 1000 + 30 * 1000)
+            tryCompare(action, "tooltip", "Sleep timer: 1 min left")
+            board.advanceClock(30 * 1000)
+            tryCompare(action, "iconName", "tune")
+            compare(action.tooltip, "Mixes and timer")
+            compare(board.controller.paused, true)
         }
 
         function test_strips_follow_the_channel_order() {

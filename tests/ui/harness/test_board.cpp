@@ -128,6 +128,10 @@ QVariant TestBoard::savedInt(const QString& key) const {
     return value ? QVariant(static_cast<qlonglong>(*value)) : QVariant();
 }
 
+void TestBoard::advanceClock(int milliseconds) {
+    platform_->clock.advance(std::chrono::milliseconds(milliseconds));
+}
+
 void TestBoard::holdEvery(const QString& prefix) {
     platform_->steps.holdEvery(prefix);
 }

@@ -56,6 +56,9 @@ class TestBoard : public QObject {
     Q_INVOKABLE QVariant savedText(const QString& key) const;
     Q_INVOKABLE QVariant savedInt(const QString& key) const;
 
+    // Moves the fake clock on, ringing the alarms that come due.
+    Q_INVOKABLE void advanceClock(int milliseconds);
+
     // Hold every call starting with `prefix` until releaseAll().
     Q_INVOKABLE void holdEvery(const QString& prefix);
     Q_INVOKABLE int waitingCount() const;

@@ -37,35 +37,33 @@ QString installCopy(const QTemporaryDir& dir, const QStringList& keepAudio) {
 
 void StartupTest::failedInitEndsTheProgram_data() {
     QTest::addColumn<QStringList>("keepAudio");
-    QTest::addColumn<bool>("preferencesUnreadable");
     QTest::addColumn<QString>("expectedReason");
 
-    QTest::newRow("no audio assets") << QStringList{} << false << QString("wind.wav");
+    // (Nothing at the preferences file's path stops a start: the end-to-end tests start
+    // the program on each odd thing there.)
+    QTest::newRow("no audio assets") << QStringList{} << QString("wind.wav");
     QTest::newRow("a later channel's asset missing")
-        << QStringList{"wind.wav"} << false << QString("ocean.flac");
-    QTest::newRow("preferences file unreadable")
-        << QStringList{"wind.wav"} << true << QString("preferences.json");
+        << QStringList{"wind.wav"} << QString("ocean.flac");
 }
 
 void StartupTest::failedInitEndsTheProgram() {
     QFETCH(QStringList, keepAudio);
-    QFETCH(bool, preferencesUnreadable);
     QFETCH(QString, expectedReason);
 
     QTemporaryDir install;
     QTemporaryDir config;
+    QTemporaryDir runtime;
     const QString program = installCopy(install, keepAudio);
     QVERIFY(!program.isEmpty());
-    if (preferencesUnreadable) {
-        // A folder where the file should be: it exists but cannot be read as a file.
-        QVERIFY(QDir(config.path()).mkpath("velkin-mixer/preferences.json"));
-    }
 
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("XDG_CONFIG_HOME", config.path());
     environment.insert("QT_QPA_PLATFORM", "offscreen");
     environment.insert("SDL_AUDIODRIVER", "dummy");
+    // Alone: no other copy of the program that it would hand over to.
+    environment.insert("XDG_RUNTIME_DIR", runtime.path());
+    environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + runtime.filePath("no-bus"));
     process.setProcessEnvironment(environment);
     process.start(program, {});
     QVERIFY(process.waitForStarted());
@@ -80,7 +78,7 @@ void StartupTest::failedInitEndsTheProgram() {
     const QString errors = QString::fromUtf8(process.readAllStandardError());
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QVERIFY(process.exitCode() != 0);
-    QVERIFY2(errors.contains("velkin-mixer: init failed: "), qPrintable(errors));
+    QVERIFY2(errors.contains("velkin-mixer: setting up the board failed: "), qPrintable(errors));
     QVERIFY2(errors.contains(expectedReason), qPrintable(errors));
 }
 

@@ -18,6 +18,8 @@ class WindowSizeMemoryTest : public QObject {
   private slots:
     void savedSize_data();
     void savedSize();
+    void startSize_data();
+    void startSize();
     void savesOnceTheSizeSettles();
     void savesNothingWhileMaximised();
     void leavesTheSavedSizeAlone();
@@ -72,10 +74,13 @@ void WindowSizeMemoryTest::savedSize_data() {
     const std::optional<QSize> none;
     QTest::newRow("nothing saved") << QVariant() << none;
     QTest::newRow("a saved size") << QVariant(sizeText(700, 900)) << std::optional(QSize(700, 900));
+    // The screen's free area is 1920 × 1080, with room kept for the window's title bar.
     QTest::newRow("larger than the screen")
-        << QVariant(sizeText(2500, 3000)) << std::optional(QSize(1920, 1080));
+        << QVariant(sizeText(2500, 3000)) << std::optional(QSize(1920, 1032));
     QTest::newRow("wider than the screen")
         << QVariant(sizeText(2500, 900)) << std::optional(QSize(1920, 900));
+    QTest::newRow("higher than the screen with its frame")
+        << QVariant(sizeText(700, 1050)) << std::optional(QSize(700, 1032));
     QTest::newRow("members in another order")
         << QVariant(QStringLiteral(R"({"width":700,"height":900})"))
         << std::optional(QSize(700, 900));
@@ -89,6 +94,11 @@ void WindowSizeMemoryTest::savedSize_data() {
     QTest::newRow("sides as texts")
         << QVariant(QStringLiteral(R"({"height":"900","width":"700"})")) << none;
     QTest::newRow("absurdly large") << QVariant(sizeText(1000000000, 900)) << none;
+    // Beyond any integer: it must be refused before it is converted to one.
+    QTest::newRow("beyond an integer")
+        << QVariant(QStringLiteral(R"({"height":900,"width":1e19})")) << none;
+    QTest::newRow("beyond an integer, negative")
+        << QVariant(QStringLiteral(R"({"height":-1e300,"width":700})")) << none;
     QTest::newRow("an integer under the key") << QVariant(qint64(700)) << none;
 }
 
@@ -108,6 +118,45 @@ void WindowSizeMemoryTest::savedSize() {
 
     QCOMPARE(memory.savedSize(QSize(1920, 1080)), expected);
     QCOMPARE(steps.calls(QStringLiteral("store.write")), QStringList());
+}
+
+void WindowSizeMemoryTest::startSize_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QSize>("available");
+    QTest::addColumn<QSize>("expected");
+
+    QTest::newRow("first start, a large screen")
+        << QString() << QSize(1920, 1040) << QSize(420, 860);
+    QTest::newRow("first start, no screen known") << QString() << QSize() << QSize(420, 860);
+    // A 1366 × 768 laptop under a 32-high panel: the whole window and its title bar fit, in
+    // the same portrait shape, but no narrower than the window goes.
+    QTest::newRow("first start, 1366 x 768") << QString() << QSize(1366, 736) << QSize(360, 688);
+    QTest::newRow("first start, 1280 x 800") << QString() << QSize(1280, 773) << QSize(360, 725);
+    QTest::newRow("first start, 1600 x 900") << QString() << QSize(1600, 868) << QSize(400, 820);
+    QTest::newRow("first start, a screen lower than the window goes")
+        << QString() << QSize(800, 400) << QSize(360, 480);
+    QTest::newRow("first start, just tall enough")
+        << QString() << QSize(800, 908) << QSize(420, 860);
+    QTest::newRow("a saved size") << sizeText(500, 600) << QSize(1366, 736) << QSize(500, 600);
+    QTest::newRow("a saved size too high for the screen")
+        << sizeText(700, 900) << QSize(1366, 736) << QSize(700, 688);
+    QTest::newRow("a damaged saved size")
+        << QStringLiteral("{") << QSize(1366, 736) << QSize(360, 688);
+}
+
+void WindowSizeMemoryTest::startSize() {
+    QFETCH(QString, stored);
+    QFETCH(QSize, available);
+    QFETCH(QSize, expected);
+
+    StoredValues values;
+    if (!stored.isNull()) {
+        values[key] = stored;
+    }
+    FakeSteps steps;
+    FakePreferencesStore store(steps, values);
+    const WindowSizeMemory memory(store);
+    QCOMPARE(memory.startSize(available), expected);
 }
 
 void WindowSizeMemoryTest::savesOnceTheSizeSettles() {
