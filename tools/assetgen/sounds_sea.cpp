@@ -129,7 +129,7 @@ Stereo makeOceanCalm(const LoopShape& shape, Rng& rng) {
                    .washShare = 0.8,
                    .backwashShare = 0.25,
                    .backwashDelay = {1.5, 2.2},
-                   .lullShare = 0.8,
+                   .lullShare = 0.72,
                    .fartherPerSecond = 0.25,
                    .lullFoam = 0.15},
          .fizz =
@@ -142,7 +142,7 @@ Stereo makeOceanSurf(const LoopShape& shape, Rng& rng) {
         shape, rng,
         {.waves = {.periodSeconds = 9.5,
                    .gapSpreadDb = 3.0,
-                   .setDepthDb = 4.0,
+                   .setDepthDb = 6.0,
                    .heightSpread = 0.8,
                    .riseSeconds = {2.0, 3.5},
                    .crashSeconds = {0.9, 1.5},
@@ -175,7 +175,7 @@ Stereo makeOceanShore(const LoopShape& shape, Rng& rng) {
                    .washShare = 0.8,
                    .backwashShare = 0.5,
                    .backwashDelay = {2.2, 3.2},
-                   .lullShare = 0.75,
+                   .lullShare = 0.82,
                    .fartherPerSecond = 0.15,
                    .lullFoam = 0.15},
          .fizz =

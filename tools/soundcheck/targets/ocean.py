@@ -8,9 +8,6 @@ up to ~4.8 kHz, and a full-band seashore of 12.4 s), their figures on the same m
 its reason. With only the second reaching above 5 kHz, the fizz rests on that one recording and
 on the physics of bubbles."""
 
-import numpy as np
-from scipy.fft import irfft
-
 from .common import *
 
 ENFORCED = True
@@ -20,28 +17,6 @@ BREAKERS = ("ocean", "ocean_surf", "ocean_shore")
 # wash and its backwash, all within a few seconds of the crash, belong to that one wave.
 DETECTOR = EventDetector(band_hz=(200.0, 8000.0), frame_s=0.05, threshold_db=5.0,
                          background_s=8.0, min_gap_s=3.0)
-
-
-def _co_modulation(loop, lo_hz=100.0, hi_hz=4500.0):
-    """Mean correlation of the compressed envelopes of every two subbands centred from lo_hz to
-    hi_hz: how much the whole spectrum rises and falls together."""
-    inside = (loop.subband_centres >= lo_hz) & (loop.subband_centres <= hi_hz)
-    corr = np.corrcoef(loop.envelopes[inside])
-    return float(corr[np.triu_indices(len(corr), 1)].mean())
-
-
-def _fizz(loop, lo_hz=3000.0, hi_hz=10000.0, frame_s=0.0025, around_s=0.25):
-    """How far the clicks of bursting bubbles stand out of the foam's hiss: the 99.9th percentile
-    of the 2.5 ms power between lo_hz and hi_hz over the median of the quarter second around."""
-    from scipy import ndimage
-
-    spectrum = loop._spectra[2].copy()
-    spectrum[(loop.bin_hz < lo_hz) | (loop.bin_hz >= hi_hz)] = 0.0
-    band = irfft(spectrum, n=loop.frames)
-    per = max(1, int(round(frame_s * loop.rate)))
-    power = (band[: len(band) // per * per].reshape(-1, per) ** 2).mean(axis=1)
-    around = ndimage.median_filter(power, size=int(round(around_s / frame_s)) | 1, mode="wrap")
-    return float(np.percentile(power / np.maximum(around, 1e-30), 99.9))
 
 
 def _real_distance(loop):
@@ -57,9 +32,10 @@ def _real_baseline():
     return round(realref.load()[0]["ocean"].baseline(), 3)
 
 
-CO_MODULATION = Measure("envelope correlation of the subbands 0.1-4.5 kHz", _co_modulation)
+CO_MODULATION = Measure("envelope correlation of the subbands 0.1-4.5 kHz",
+                        lambda l: l.co_modulation(100.0, 4500.0))
 FIZZ = Measure("clicks in 3-10 kHz over the hiss (p99.9 of 2.5 ms power re the 0.25 s median)",
-               _fizz)
+               lambda l: l.fizz(3000.0, 10000.0))
 WAVES_PER_MINUTE = Measure("waves a minute",
                            lambda l: l.events(DETECTOR).count / l.seconds * 60.0)
 REAL_DISTANCE = Measure("full-statistics distance to the real sea recordings", _real_distance)
