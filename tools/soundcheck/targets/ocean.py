@@ -68,9 +68,11 @@ TARGETS = [t for t in shared(SOUNDS) if t.measure not in WAVE_GESTURES] + [
     Target(SOUNDS, LEVEL_REPEAT, hi=0.55,
            why="waves come at a typical period (0.49 in the recording of several), not on a clock"),
     Target(BREAKERS, WAVES_PER_MINUTE, lo=3, hi=10,
-           why="breakers arrive every 6 to 14 s, some too small to stand out (7.9 and 9.7 a "
+           why="breakers arrive every 6 to 14 s, some too small to stand out (7.8 and 9.7 a "
                "minute found in the recordings)"),
-    Target(("ocean_calm",), WAVES_PER_MINUTE, lo=5, hi=14, why="calm water laps more often"),
+    Target(("ocean_calm",), WAVES_PER_MINUTE, lo=5, hi=14,
+           why="calm water laps more often, as small waves on a beach do (up to 9.7 a minute in "
+               "the recordings of surf), though never so fast that one runs into the next"),
     Target(SOUNDS, spacing_cv(DETECTOR), lo=0.1, why="waves come at uneven intervals"),
     Target(BREAKERS, short_gap(DETECTOR), lo=4.0,
            why="a wave takes seconds to break and wash out before the next"),
