@@ -29,6 +29,9 @@ constexpr double kNearestTargetSeconds = 1.0;
 constexpr double kDenseFadeSeconds = 0.12;
 constexpr double kEventfulFadeSeconds = 0.05;
 constexpr double kEventfulShare = 0.1;
+// A loop with at least this share of eventful hops has a shape (waves, phrases, rolls) that a
+// listener would know again if a passage came back at the pace it had.
+constexpr double kShapedShare = 0.02;
 
 enum Feature : std::size_t { Low, LowMid, HighMid, High, Slope, Balance, kFeatures };
 using Features = std::array<float, kFeatures>;
@@ -352,6 +355,7 @@ LoopMap::LoopMap(const Clip& clip, int sampleRate) {
                                                  static_cast<double>(fadeFrames)));
     }
     const std::size_t fadeHops = (fadeFrames + hopFrames - 1) / hopFrames;
+    shaped_ = eventful >= kShapedShare * static_cast<double>(n);
 
     flags_.assign(n, 0);
     for (std::size_t h = 0; h < n; ++h) {

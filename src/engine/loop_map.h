@@ -40,6 +40,8 @@ class LoopMap {
     std::span<const float> fadeIn() const { return fadeIn_; }
     bool cuttable(std::size_t hop) const { return (flags_[hop] & kCuttable) != 0; }
     bool eventful(std::size_t hop) const { return (flags_[hop] & kEvent) != 0; }
+    // Whether events stand out often enough to give the loop a shape, not a steady texture.
+    bool shaped() const { return shaped_; }
     // Hops to cross to from `hop`, the most alike first; empty where `hop` is not cuttable.
     std::span<const std::uint32_t> targets(std::size_t hop) const {
         return {targets_.data() + firstTarget_[hop], targets_.data() + firstTarget_[hop + 1]};
@@ -58,6 +60,7 @@ class LoopMap {
 
     std::size_t hopFrames_ = 0;
     std::size_t hops_ = 0;
+    bool shaped_ = false;
     std::vector<float> fadeIn_;
     std::vector<std::uint8_t> flags_;
     // The targets of hop h are targets_[firstTarget_[h] .. firstTarget_[h + 1]).

@@ -15,8 +15,15 @@ constexpr std::uint64_t kFraction = kOne - 1;
 // over which a listener, or a measure, would recognise a passage heard before.
 constexpr double kShortestStretchSeconds = 0.7;
 constexpr double kLongestStretchSeconds = 1.6;
-// Stretches that hold an event play up to this much faster or slower.
+// Stretches that hold an event play up to this much faster or slower; in a loop with a
+// shape, the stretches between events up to this much.
 constexpr double kEventRateSpread = 0.10;
+constexpr double kShapeRateSpread = 0.06;
+// A passage played again differs in pace by at least this much from the times it was heard
+// before, where the spread leaves room: at a percent or two it still matches what it was.
+constexpr double kRepeatedPaceGap = 0.04;
+// Paces drawn at random to find one far enough from those before.
+constexpr int kPaceTries = 16;
 // What counts as played lately: this share of the loop, and a margin before each stretch
 // so that a cut does not land just ahead of something heard a moment ago.
 constexpr double kRecentShare = 0.5;
@@ -225,7 +232,8 @@ void VariedLoop::cutDue() noexcept {
         return;
     }
     stretches_[state_.stretchesMade % kStretches] =
-        Stretch{state_.stretchFrom, static_cast<std::uint32_t>((hop + map.hops() - state_.stretchFrom) % map.hops())};
+        Stretch{state_.stretchFrom, static_cast<std::uint32_t>((hop + map.hops() - state_.stretchFrom) % map.hops()),
+                state_.head.step};
     ++state_.stretchesMade;
     startStretch(target);
 }
@@ -298,10 +306,8 @@ void VariedLoop::startStretch(std::uint32_t target) noexcept {
     for (std::size_t k = 0; k <= hopsAhead && !eventful; ++k) {
         eventful = map.eventful((target + k) % map.hops());
     }
-    double rate = 1.0;
-    if (eventful) {
-        rate += kEventRateSpread * (2.0 * nextUniform() - 1.0);
-    }
+    const double spread = eventful ? kEventRateSpread : map.shaped() ? kShapeRateSpread : 0.0;
+    const double rate = spread > 0.0 ? paceFor(target, hopsAhead, spread) : 1.0;
     state_.incoming.at = static_cast<std::uint64_t>(target) * map.hopFrames() << 32;
     state_.incoming.step = static_cast<std::uint64_t>(std::llround(rate * static_cast<double>(kOne)));
     state_.fading = true;
@@ -310,6 +316,40 @@ void VariedLoop::startStretch(std::uint32_t target) noexcept {
     state_.searched = 0;
     state_.linear = false;
     ++state_.cuts;
+}
+
+double VariedLoop::paceFor(std::uint32_t target, std::size_t length, double spread) noexcept {
+    // The paces of the stretches played lately that overlap the `length` hops from `target`.
+    const std::size_t hops = clip_->map.hops();
+    std::array<double, 4> before{};
+    std::size_t count = 0;
+    const std::uint64_t made = state_.stretchesMade;
+    const std::uint64_t oldest = made - std::min<std::uint64_t>(made, kStretches / 2);
+    for (std::uint64_t k = made; k > oldest && count < before.size(); --k) {
+        const Stretch& s = stretches_[(k - 1) % kStretches];
+        const std::size_t start = (s.from + hops - kMarginHops) % hops;
+        const std::size_t span = s.hops + 2 * kMarginHops;
+        if ((target + hops - start) % hops <= span || (start + hops - target) % hops <= length) {
+            before[count++] = static_cast<double>(s.step) / static_cast<double>(kOne);
+        }
+    }
+    double best = 1.0;
+    double bestGap = -1.0;
+    for (int tries = 0; tries < kPaceTries; ++tries) {
+        const double pace = 1.0 + spread * (2.0 * nextUniform() - 1.0);
+        double gap = 2.0 * spread;
+        for (std::size_t i = 0; i < count; ++i) {
+            gap = std::min(gap, std::abs(pace - before[i]));
+        }
+        if (gap > bestGap) {
+            best = pace;
+            bestGap = gap;
+        }
+        if (gap >= kRepeatedPaceGap) {
+            break;
+        }
+    }
+    return best;
 }
 
 void VariedLoop::settleToExactLoop() noexcept {

@@ -18,7 +18,9 @@ using VariationSwitch = std::shared_ptr<const std::atomic<bool>>;
 // like the place it leaves (the clip's map says which), crossfaded at equal power, never back
 // into what it played in the last half of a loop's length; a stretch that holds an event
 // through to its end runs on until the event is over, and plays up to a tenth faster or
-// slower, so that a drip, a crack or a chirp heard again is not the same. With the switch
+// slower, so that a drip, a crack or a chirp heard again is not the same; in a loop with a
+// shape (waves, phrases) every stretch changes its pace a little, and a passage heard again
+// never comes at the pace it had the times before. With the switch
 // off, or a clip too short to map, it plays the clip as an exact loop.
 //
 // All of it runs on the audio thread: no locks, no allocation. What it does next depends only
@@ -54,6 +56,7 @@ class VariedLoop {
     struct Stretch {
         std::uint32_t from = 0;
         std::uint32_t hops = 0;
+        std::uint64_t step = std::uint64_t{1} << 32;
     };
     static constexpr std::size_t kStretches = 256;
     static constexpr std::uint64_t kNever = UINT64_MAX;
@@ -87,6 +90,7 @@ class VariedLoop {
     std::uint64_t stretchesSinceHeard(std::uint32_t target, std::size_t hop) const noexcept;
     std::uint32_t pickTarget(std::size_t hop) noexcept;
     void startStretch(std::uint32_t target) noexcept;
+    double paceFor(std::uint32_t target, std::size_t length, double spread) noexcept;
     void settleToExactLoop() noexcept;
     std::uint64_t nextRandom() noexcept;
     double nextUniform() noexcept;

@@ -19,6 +19,7 @@ namespace velkin::engine {
 namespace {
 
 constexpr int kRate = 48000;
+constexpr std::size_t kBlock = 64;
 
 using Signal = std::function<void(std::size_t frame, float& left, float& right)>;
 
@@ -299,6 +300,60 @@ TEST(Variation, NeverCutsThroughAnEvent) {
         before = l.position();
     });
     EXPECT_GT(cuts, 50u);
+}
+
+// A passage that comes back at the pace it had is the same passage again to a listener, or a
+// measure, over two seconds; a percent or two apart it still matches.
+TEST(Variation, APassageHeardAgainComesAtAnotherPace) {
+    const double seconds = 30.0;
+    const auto c = makeClip(seconds, pingsOverABed(seconds));
+    ASSERT_TRUE(c->map.shaped());
+    struct Heard {
+        std::size_t playedAt = 0;
+        std::size_t from = 0;
+        std::size_t length = 0;
+        std::size_t blocks = 0;
+        double pace() const { return static_cast<double>(length) / static_cast<double>(blocks * kBlock); }
+    };
+    std::vector<Heard> heard;
+    std::uint64_t cuts = 0;
+    std::size_t last = 0;
+    VariedLoop loop(switchedOn(), 21);
+    loop.begin(*c, 0);
+    play(loop, 600 * kRate, kBlock, [&](std::size_t done, const VariedLoop& l) {
+        const std::size_t at = l.position();
+        if (l.cuts() != cuts) {
+            cuts = l.cuts();
+            heard.push_back({done, at, 0, 0});
+        } else if (!heard.empty()) {
+            heard.back().length += (at + c->frames - last) % c->frames;
+            ++heard.back().blocks;
+        }
+        last = at;
+    });
+    const auto overlap = [&](const Heard& a, const Heard& b) {
+        const auto inside = [&](std::size_t x, const Heard& h) { return (x + c->frames - h.from) % c->frames <= h.length; };
+        return inside(a.from, b) || inside(b.from, a);
+    };
+    // Each stretch against the last one before it, within two minutes, that played any of it.
+    std::size_t again = 0;
+    std::size_t samePace = 0;
+    for (std::size_t k = 1; k < heard.size(); ++k) {
+        const Heard& s = heard[k];
+        if (s.blocks < 4) {
+            continue;
+        }
+        for (std::size_t j = k - 1; j > 0 && heard[j].playedAt + 120 * kRate > s.playedAt; --j) {
+            if (heard[j].blocks >= 4 && overlap(s, heard[j])) {
+                ++again;
+                samePace += std::abs(s.pace() - heard[j].pace()) < 0.02 ? 1 : 0;
+                break;
+            }
+        }
+    }
+    ASSERT_GT(again, 100u);
+    EXPECT_LT(static_cast<double>(samePace) / static_cast<double>(again), 0.05)
+        << samePace << " of " << again << " passages heard again came at the pace they had";
 }
 
 TEST(Variation, ARewindPlaysTheSameVariationAgain) {
