@@ -321,6 +321,26 @@ class Loop:
         rows = self._bands_within(band_lo, band_hi)
         return float(self.modulation_power[np.ix_(rows, cols)].sum(axis=1).mean())
 
+    def co_modulation(self, lo_hz, hi_hz):
+        """Mean correlation of the compressed envelopes of every two subbands centred from lo_hz
+        to hi_hz: how much the whole spectrum rises and falls together, near 0 for bands that
+        each move on their own."""
+        corr = np.corrcoef(self.envelopes[self._bands_within(lo_hz, hi_hz)])
+        return float(corr[np.triu_indices(len(corr), 1)].mean())
+
+    def fizz(self, lo_hz, hi_hz, frame_s=0.0025, around_s=0.25):
+        """How far clicks stand out of the hiss between lo_hz and hi_hz: the 99.9th percentile of
+        the power in frames of frame_s over the median of the around_s about each. Steady noise
+        has about 2; a median taken close around each frame follows swells, so that only what
+        is sudden counts."""
+        spectrum = self._mono_spectrum.copy()
+        spectrum[(self.bin_hz < lo_hz) | (self.bin_hz >= hi_hz)] = 0.0
+        band = irfft(spectrum, n=self.frames)
+        power = self._frames(band**2, frame_s).mean(axis=1)
+        size = int(round(around_s / frame_s)) | 1
+        around = ndimage.median_filter(power, size=size, mode="wrap")
+        return float(np.percentile(power / np.maximum(around, 1e-30), 99.9))
+
     # Similarity over time ----------------------------------------------------------------
 
     @cached_property

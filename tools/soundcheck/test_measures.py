@@ -79,6 +79,28 @@ def swells(times, pans, seed=11):
     return left, right
 
 
+def bands_each_swelling(seed):
+    """Four bands of noise across the spectrum, each swelling at its own random times."""
+    edges = ((100, 400), (400, 1200), (1200, 3000), (3000, 6000))
+    return sum(noise(seed + k, 0.0, lo, hi) * slow_random_level(seed + 10 + k)
+               for k, (lo, hi) in enumerate(edges))
+
+
+def bursts_over_noise(times, level, lo, hi, seed=3):
+    """Pink noise with 2 ms bursts `level` times its size, band-passed to lo..hi."""
+    rng = np.random.default_rng(seed)
+    x = noise(seed + 1)
+    burst = int(0.002 * RATE)
+    pulses = np.zeros(N)
+    for t in times:
+        i = int(t * RATE)
+        pulses[i:i + burst] += level * rng.normal(size=burst) * np.hanning(burst)
+    hz = np.fft.rfftfreq(N, 1 / RATE)
+    spectrum = np.fft.rfft(pulses)
+    spectrum[(hz < lo) | (hz >= hi)] = 0.0
+    return x + np.fft.irfft(spectrum, n=N)
+
+
 def stepped_level(high_share, step_db):
     """Noise that is `step_db` louder for a share of the loop, in a few separate stretches."""
     loud = (np.sin(2 * np.pi * 4 * T / SECONDS) + 1) / 2 > 1 - high_share
@@ -127,6 +149,17 @@ CASES = [
     ("a 1 Hz level swing is slow modulation", lambda: loop(noise(1) * (1 + 0.8 * np.sin(2 * np.pi * T))),
      lambda l: l.modulation(0.5, 2), 0.02, 1.0),
     ("steady noise has little", lambda: loop(noise(1)), lambda l: l.modulation(0.5, 2), 0.0, 0.005),
+    ("one level over the whole spectrum moves its bands together",
+     lambda: loop(noise(1) * slow_random_level(5)), lambda l: l.co_modulation(100, 4500), 0.2, 1.0),
+    ("bands swelling each on their own do not", lambda: loop(bands_each_swelling(20)),
+     lambda l: l.co_modulation(100, 4500), -0.1, 0.12),
+    ("steady hiss has no fizz", lambda: loop(noise(1)), lambda l: l.fizz(3000, 10000), 1.5, 3.0),
+    ("nor has hiss that swells over seconds", lambda: loop(noise(1) * slow_random_level(5)),
+     lambda l: l.fizz(3000, 10000), 1.5, 3.0),
+    ("clicks in the band stand out of its hiss",
+     lambda: loop(bursts_over_noise(POISSON, 3.0, 3000, 8000)), lambda l: l.fizz(3000, 10000), 8.0, 1e9),
+    ("thumps below the band do not",
+     lambda: loop(bursts_over_noise(POISSON, 3.0, 200, 800)), lambda l: l.fizz(3000, 10000), 1.5, 3.0),
     ("waves every 6 s repeat their loudness curve", lambda: loop(noise(1) * (1.1 + np.sin(2 * np.pi * T / 6))),
      lambda l: l.level_repeat, 0.8, 1.0),
     ("a random level does not", lambda: loop(noise(1) * slow_random_level(9)),
