@@ -261,8 +261,10 @@ def channels_text(channels):
 
 
 def write_board(sandbox):
+    # Exact loops: the levels after the resume are held against those just before the pause,
+    # and varied playback may move to a place a decibel louder or quieter meanwhile.
     sandbox.store.write_raw(json.dumps(
-        {"ondrel_theme_index": 0, "ondrel_channels_json": channels_text(CHANNELS)},
+        {"ondrel_theme_index": 0, "ondrel_channels_json": channels_text(CHANNELS), "ondrel_vary_sounds": 0},
         separators=(",", ":")))
 
 
