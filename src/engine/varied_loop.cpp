@@ -175,22 +175,53 @@ void VariedLoop::playOn(Head& head, float* stereo, std::size_t frames) noexcept 
         head.at = static_cast<std::uint64_t>(position) << 32;
         return;
     }
-    const std::size_t last = clip.frames - 1;
+    // Away from the loop's ends the four samples around the head are in place, which lets the
+    // interpolation run without any test of where it is.
+    const std::uint64_t clearFrom = kOne;
+    const std::uint64_t clearTo = static_cast<std::uint64_t>(clip.frames - 2) << 32;
+    std::size_t i = 0;
+    while (i < frames) {
+        if (clip.channels == 2 && head.at >= clearFrom && head.at < clearTo) {
+            const auto clear = static_cast<std::size_t>((clearTo - head.at + head.step - 1) / head.step);
+            const std::size_t run = std::min(frames - i, clear);
+            interpolateStereo(clip.samples.data(), head, stereo + 2 * i, run);
+            i += run;
+            continue;
+        }
+        playOneAtTheEdge(head, stereo + 2 * i);
+        ++i;
+    }
+}
+
+void VariedLoop::interpolateStereo(const std::int16_t* samples, Head& head, float* stereo,
+                                   std::size_t frames) noexcept {
     for (std::size_t i = 0; i < frames; ++i) {
-        const auto at = static_cast<std::size_t>(head.at >> 32);
+        const std::int16_t* s = samples + 2 * (head.at >> 32);
         const float t = static_cast<float>(head.at & kFraction) * 0x1.0p-32f;
-        const std::size_t before = at == 0 ? last : at - 1;
-        const std::size_t next = at == last ? 0 : at + 1;
-        const std::size_t after = next == last ? 0 : next + 1;
-        for (int c = 0; c < 2; ++c) {
+        for (std::ptrdiff_t c = 0; c < 2; ++c) {
             stereo[2 * i + static_cast<std::size_t>(c)] =
-                cubic(sampleOf(clip, before, c), sampleOf(clip, at, c), sampleOf(clip, next, c),
-                      sampleOf(clip, after, c), t);
+                cubic(fromSample16(s[c - 2]), fromSample16(s[c]), fromSample16(s[c + 2]), fromSample16(s[c + 4]), t);
         }
         head.at += head.step;
-        if (head.at >= loopFixed_) {
-            head.at -= loopFixed_;
-        }
+    }
+}
+
+void VariedLoop::playOneAtTheEdge(Head& head, float* stereo) noexcept {
+    const Clip& clip = *clip_;
+    const std::size_t last = clip.frames - 1;
+    const auto at = static_cast<std::size_t>(head.at >> 32);
+    const float t = static_cast<float>(head.at & kFraction) * 0x1.0p-32f;
+    const std::size_t before = at == 0 ? last : at - 1;
+    const std::size_t next = at == last ? 0 : at + 1;
+    const std::size_t after = next == last ? 0 : next + 1;
+    for (int c = 0; c < 2; ++c) {
+        stereo[static_cast<std::size_t>(c)] =
+            cubic(sampleOf(clip, before, c), sampleOf(clip, at, c), sampleOf(clip, next, c),
+                  sampleOf(clip, after, c), t);
+    }
+    head.at += head.step;
+    if (head.at >= loopFixed_) {
+        head.at -= loopFixed_;
     }
 }
 

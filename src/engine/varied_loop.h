@@ -84,6 +84,9 @@ class VariedLoop {
     bool varies() const noexcept;
     void followSwitch() noexcept;
     void playOn(Head& head, float* stereo, std::size_t frames) noexcept;
+    static void interpolateStereo(const std::int16_t* samples, Head& head, float* stereo,
+                                  std::size_t frames) noexcept;
+    void playOneAtTheEdge(Head& head, float* stereo) noexcept;
     void crossfade(float* stereo, std::size_t frames) noexcept;
     void cutDue() noexcept;
     // How many stretches ago `target` was heard, within what counts as lately; kNever if not.
