@@ -87,7 +87,8 @@ def measure_sound(task):
         del varied_frames
         result.varied_repetition = repetition(varied_loop)
         result.splices = judge_splices(varied_loop, one_pass, skip_s=0.0)
-        result.texture = match_texture(exact_statistics, statistics_of(varied_loop, family))
+        result.texture = match_texture(exact_statistics, statistics_of(varied_loop, family),
+                                       passes=exact_loop.seconds / own.seconds)
         if task.pictures:
             images.append(("varied", pictures.spectrogram_image(varied_loop)))
     if task.pictures:

@@ -122,13 +122,33 @@ class TextureMatch:
         return max(self.comparisons, key=lambda c: c.share_of_tolerance)
 
 
+# The statistics of how events fall in time, which a file of fewer events than this a pass
+# does not have: played as it is, their spacing is the loop's own clock, which is what varying
+# the loop takes away.
+SPACING = ("event spacing cv", "gap10 s")
+FEWEST_EVENTS_A_PASS = 5
+EVENT_RATE = "events/min"
+EVENT_COUNT = "events"
+
+
 def statistics_of(loop, family):
     """Every statistic of a loop (a measures.Loop), with the event detector of the sound's
     family: what a comparison needs of it, without the loop."""
-    return {s.name: s.of(loop, family) for s in STATISTICS}
+    statistics = {s.name: s.of(loop, family) for s in STATISTICS}
+    statistics[EVENT_COUNT] = _events(loop, family).count
+    return statistics
 
 
-def match_texture(own, render):
-    """The render's statistics against the file's, each as statistics_of gives them."""
-    return TextureMatch([Comparison(s.name, own[s.name], render[s.name], s.tolerance, s.relative, s.rise_only)
-                         for s in STATISTICS])
+def match_texture(own, render, passes=1.0):
+    """The render's statistics against the file's, each as statistics_of gives them; `own`
+    taken over `passes` passes of the file's loop."""
+    comparisons = []
+    for s in STATISTICS:
+        if s.name in SPACING and own[EVENT_COUNT] < FEWEST_EVENTS_A_PASS * passes:
+            continue
+        tolerance = s.tolerance
+        if s.name == EVENT_RATE and own[EVENT_COUNT] > 0:
+            # Two standard deviations of a count of events that fall at random.
+            tolerance = max(tolerance, 2.0 / math.sqrt(own[EVENT_COUNT]))
+        comparisons.append(Comparison(s.name, own[s.name], render[s.name], tolerance, s.relative, s.rise_only))
+    return TextureMatch(comparisons)

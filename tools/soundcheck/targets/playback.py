@@ -31,11 +31,12 @@ TEXTURE = Measure("statistics changed from the file's as played",
                   lambda r: float(len(r.texture.changed)))
 
 
-# Varied rows only shown, each with its reason. The texture of a varied render still differs
-# from its file's in a few statistics for the sounds with events: a tenth faster or slower, a
-# note near a steep edge of the spectrum crosses into the band beside it (birds' 0.5-1.6 kHz),
-# and events the exact loop holds once a pass come at random instead of once a pass (their
-# spacing is the loop's clock, which the variation is there to take away).
+# Varied rows only shown. The texture of a varied render still differs from its file's in a
+# few statistics of the sounds with events: a tenth slower, a note just above a steep edge of
+# the spectrum falls into the band below it (birdsong's 1.3-1.6 kHz, 8 dB up); thunder's
+# sharpest cracks come less often, so its kurtosis falls by a third; and the sea's breakers
+# lose some of their rhythm, as one breaker is followed by a place like it rather than by
+# the next one.
 SHOWN_ONLY = (TEXTURE,)
 
 
