@@ -20,6 +20,12 @@ from measures import ENVELOPE_RATE, MIN_LAG_S, SIMILARITY_WINDOW_S, SPECTROGRAM_
 BANDS = 40
 HORIZON_S = 120.0
 COMES_BACK = 0.9  # the similarity at which a moment counts as heard again
+# A lag's mean similarity counts towards the periodicity only when this many seconds of
+# moments (or half the render's, if fewer) are averaged at it: near the end of a short render
+# a lag's mean is taken over a few dozen seconds of a slow sound such as the sea, and its
+# chance highs read as a clock (0.15 for one lag of a 2.5-minute render whose ten minutes
+# measure 0.06).
+AVERAGED_S = 60.0
 PHASES = 10  # lags in steps of a tenth of a frame
 CHUNK = 384  # moments compared at once: bounds the memory, not the result
 
@@ -28,19 +34,26 @@ CHUNK = 384  # moments compared at once: bounds the memory, not the result
 class Repetition:
     lags_s: np.ndarray  # every lag tried, ascending
     mean_by_lag: np.ndarray  # the mean similarity of a moment and the one that far after it
+    averaged_s: np.ndarray  # how many seconds of moments each lag's mean is taken over
     best_later: np.ndarray  # for each moment with a whole horizon after it, its best match there
     horizon_s: float
 
     @property
+    def _judged_lags(self):
+        enough = min(AVERAGED_S, 0.5 * self.averaged_s.max())
+        return self.averaged_s >= enough
+
+    @property
     def periodicity(self):
         """The best mean similarity at one lag: the whole render coming back on a clock."""
-        return float(self.mean_by_lag.max())
+        return float(self.mean_by_lag[self._judged_lags].max())
 
     @property
     def period_s(self):
         """The lag of the periodicity; of lags that come within 2 % of it (the multiples of
         an exact loop's length), the shortest."""
-        return float(self.lags_s[np.argmax(self.mean_by_lag >= 0.98 * self.periodicity)])
+        near = self._judged_lags & (self.mean_by_lag >= 0.98 * self.periodicity)
+        return float(self.lags_s[np.argmax(near)])
 
     @property
     def recurrence(self):
@@ -75,11 +88,12 @@ def repetition(loop, horizon_s=HORIZON_S):
     phase_s = np.arange(PHASES) * SPECTROGRAM_FRAME_S / PHASES
     lags_s = (lag_frames[None, :] * SPECTROGRAM_FRAME_S + phase_s[:, None]).ravel()
     mean = (sums / counts[None, :]).ravel()
+    averaged_s = np.tile(counts * SPECTROGRAM_FRAME_S, PHASES)
     order = np.argsort(lags_s, kind="stable")
     # A moment whose every later window within the horizon lies inside the render.
     judged = max(0, moments - (max_lag + 1))
     horizon = max_lag * SPECTROGRAM_FRAME_S
-    return Repetition(lags_s[order], mean[order], best[:judged], horizon)
+    return Repetition(lags_s[order], mean[order], averaged_s[order], best[:judged], horizon)
 
 
 def phase_frames(envelopes):

@@ -133,6 +133,9 @@ ONE_HEAD = repeating(lambda: spliced(noise(20.0, 3), RENDER_S, 4))
 # the moments of an 8 s passage heard again 30 s on whose 2 s window lies inside it.
 PASSAGE_AGAIN = repeating(lambda: once_more(RENDER_S, 10.0, 8.0, 40.0))
 PASSAGE_SHARE = (8.0 - 2.0) / (RENDER_S - 2.0 - HORIZON_S)
+# A long passage heard again near the end of a render, at a lag whose mean is taken over
+# little more than the passage itself: material heard again, but no clock.
+LATE_PASSAGE = once(lambda: repetition(as_loop(once_more(150.0, 1.0, 25.0, 111.0)), 120.0))
 
 
 def splicing(make_render, own, rate=RATE):
@@ -189,6 +192,8 @@ CASES = [
     ("but the same material keeps coming back", ONE_HEAD, lambda r: r.recurrence, 0.3, 1.0),
     ("a passage heard twice: its moments are its share of recurrence", PASSAGE_AGAIN,
      lambda r: r.recurrence, PASSAGE_SHARE - 0.02, PASSAGE_SHARE + 0.02),
+    ("a passage heard again late in a short render is no clock", LATE_PASSAGE,
+     lambda r: r.periodicity, -0.05, 0.15),
     ("a hard cut between two colours of noise is a splice", HARD_CUT, lambda j: j.step, 1.5, 1e9),
     ("found where it is", HARD_CUT, lambda j: j.where_s, 9.45, 9.55),
     ("an equal-power crossfade of 0.5 s between them is not", CROSSFADED, lambda j: float(j.found), 0.0, 0.0),
