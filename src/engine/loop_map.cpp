@@ -26,7 +26,7 @@ constexpr double kBedPercentile = 0.2;
 constexpr double kNearestTargetSeconds = 1.0;
 // Dense textures take a longer crossfade; where events leave only short gaps, a short one
 // fits between them.
-constexpr double kDenseFadeSeconds = 0.2;
+constexpr double kDenseFadeSeconds = 0.12;
 constexpr double kEventfulFadeSeconds = 0.05;
 constexpr double kEventfulShare = 0.1;
 // A loop with at least this share of eventful hops has a shape (waves, phrases, rolls) that a
