@@ -2,7 +2,8 @@
 BUILD_DIR := build
 BUILD_TYPE ?= RelWithDebInfo
 
-.PHONY: all setup configure build run test bench fuzz screenshots soundcheck soundcheck-real package clean
+.PHONY: all setup configure build run test bench fuzz screenshots soundcheck soundcheck-real package \
+	format format-check clean
 
 all: build
 
@@ -48,6 +49,14 @@ soundcheck: build
 soundcheck-real: build
 	@/usr/bin/python3 tools/soundcheck/soundcheck.py $(BUILD_DIR)/assets/audio --real --detail \
 	    --fetch-real --pictures $(BUILD_DIR)/soundcheck
+
+# The C and C++ sources as .clang-format says: `format` rewrites them, `format-check` names
+# each file and line that differs.
+CLANG_FORMAT := clang-format-14
+format:
+	@git ls-files -z '*.c' '*.h' '*.cpp' | xargs -0 $(CLANG_FORMAT) -i
+format-check:
+	@git ls-files -z '*.c' '*.h' '*.cpp' | xargs -0 $(CLANG_FORMAT) --dry-run -Werror
 
 clean:
 	rm -rf $(BUILD_DIR)

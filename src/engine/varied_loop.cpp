@@ -38,7 +38,8 @@ std::uint64_t mixSeed(std::uint64_t seed) {
 }
 
 float sampleOf(const Clip& clip, std::size_t frame, int channel) {
-    const std::size_t index = clip.channels == 1 ? frame : 2 * frame + static_cast<std::size_t>(channel);
+    const std::size_t index =
+        clip.channels == 1 ? frame : 2 * frame + static_cast<std::size_t>(channel);
     return fromSample16(clip.samples[index]);
 }
 
@@ -104,8 +105,8 @@ double VariedLoop::nextUniform() noexcept {
 
 std::uint64_t VariedLoop::stretchLength() noexcept {
     const double rate = clip_->map.hopFrames() / 0.02;
-    const double seconds =
-        kShortestStretchSeconds + (kLongestStretchSeconds - kShortestStretchSeconds) * nextUniform();
+    const double seconds = kShortestStretchSeconds +
+                           (kLongestStretchSeconds - kShortestStretchSeconds) * nextUniform();
     return static_cast<std::uint64_t>(seconds * rate);
 }
 
@@ -225,7 +226,8 @@ void VariedLoop::cutDue() noexcept {
         return;
     }
     stretches_[state_.stretchesMade % kStretches] =
-        Stretch{state_.stretchFrom, static_cast<std::uint32_t>((hop + map.hops() - state_.stretchFrom) % map.hops())};
+        Stretch{state_.stretchFrom,
+                static_cast<std::uint32_t>((hop + map.hops() - state_.stretchFrom) % map.hops())};
     ++state_.stretchesMade;
     startStretch(target);
 }
@@ -265,7 +267,8 @@ std::uint32_t VariedLoop::pickTarget(std::size_t hop) noexcept {
     return target;
 }
 
-std::uint64_t VariedLoop::stretchesSinceHeard(std::uint32_t target, std::size_t hop) const noexcept {
+std::uint64_t VariedLoop::stretchesSinceHeard(std::uint32_t target,
+                                              std::size_t hop) const noexcept {
     const std::size_t hops = clip_->map.hops();
     const auto within = [hops, target](std::uint32_t from, std::uint32_t length) {
         const std::size_t start = (from + hops - kMarginHops) % hops;
@@ -303,7 +306,8 @@ void VariedLoop::startStretch(std::uint32_t target) noexcept {
         rate += kEventRateSpread * (2.0 * nextUniform() - 1.0);
     }
     state_.incoming.at = static_cast<std::uint64_t>(target) * map.hopFrames() << 32;
-    state_.incoming.step = static_cast<std::uint64_t>(std::llround(rate * static_cast<double>(kOne)));
+    state_.incoming.step =
+        static_cast<std::uint64_t>(std::llround(rate * static_cast<double>(kOne)));
     state_.fading = true;
     state_.fadeDone = 0;
     state_.stretchFrom = target;

@@ -88,7 +88,8 @@ Signal pingsOverABed(double seconds) {
         }
         const double since = t - *(next - 1);
         if (since < kPingSeconds) {
-            const double ping = 0.4 * std::exp(-since * 20.0) * std::sin(2 * std::numbers::pi * 3000 * since);
+            const double ping =
+                0.4 * std::exp(-since * 20.0) * std::sin(2 * std::numbers::pi * 3000 * since);
             left += static_cast<float>(ping);
             right += static_cast<float>(ping);
         }
@@ -170,9 +171,7 @@ void PrintTo(const Texture& t, std::ostream* out) {
 
 class Variation : public ::testing::TestWithParam<Texture> {
   protected:
-    std::shared_ptr<Clip> clip() const {
-        return makeClip(GetParam().seconds, GetParam().signal());
-    }
+    std::shared_ptr<Clip> clip() const { return makeClip(GetParam().seconds, GetParam().signal()); }
 };
 
 TEST_P(Variation, WithTheSwitchOffPlaysTheExactLoop) {
@@ -381,9 +380,8 @@ TEST_P(ExactLoopSwitch, OffPlaysTheFileAgainAndAgainAndOnVariesIt) {
     const std::string path = dir.file("loop." + GetParam().extension);
     constexpr std::size_t kFrames = 5 * kRate;
     const Signal noise = wanderingNoise(4);
-    testing::writeSound(path, GetParam(), kRate, kFrames, [&noise](std::size_t i, float& l, float& r) {
-        noise(i, l, r);
-    });
+    testing::writeSound(path, GetParam(), kRate, kFrames,
+                        [&noise](std::size_t i, float& l, float& r) { noise(i, l, r); });
     const std::vector<float> decoded = testing::decodeStereo(path);
     const std::size_t loop = decoded.size() / 2;
     ASSERT_EQ(loop, kFrames);
