@@ -7,20 +7,20 @@ namespace velkin {
 PresetListModel::PresetListModel(QObject* parent) : ControllerListModel(parent) {}
 
 QString PresetListModel::query() const {
-    return _query;
+    return query_;
 }
 
 void PresetListModel::setQuery(const QString& query) {
-    if (_query == query) {
+    if (query_ == query) {
         return;
     }
-    _query = query;
+    query_ = query;
     refresh();
     emit queryChanged();
 }
 
 int PresetListModel::count() const {
-    return static_cast<int>(_rows.size());
+    return static_cast<int>(rows_.size());
 }
 
 int PresetListModel::rowCount(const QModelIndex& parent) const {
@@ -31,7 +31,7 @@ QVariant PresetListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= count()) {
         return {};
     }
-    const SoundPreset& preset = *_rows[static_cast<std::size_t>(index.row())];
+    const SoundPreset& preset = *rows_[static_cast<std::size_t>(index.row())];
     switch (role) {
     case SoundIdRole:
         return toQString(preset.id);
@@ -62,17 +62,17 @@ QString PresetListModel::soundIdAt(int row) const {
     if (row < 0 || row >= count()) {
         return {};
     }
-    return toQString(_rows[static_cast<std::size_t>(row)]->id);
+    return toQString(rows_[static_cast<std::size_t>(row)]->id);
 }
 
 void PresetListModel::refresh() {
     const int before = count();
     const std::vector<const SoundPreset*> next =
-        controller() ? selectPresets(*controller(), _query) : std::vector<const SoundPreset*>{};
+        controller() ? selectPresets(*controller(), query_) : std::vector<const SoundPreset*>{};
     const auto itself = [](const SoundPreset* preset) { return preset; };
-    syncRows(_rows, next, itself, itself);
+    syncRows(rows_, next, itself, itself);
     // A kept row's sound stays the same; only its switched-on state may have changed.
-    if (!_rows.empty()) {
+    if (!rows_.empty()) {
         emit dataChanged(index(0), index(count() - 1), {EnabledRole});
     }
     if (count() != before) {

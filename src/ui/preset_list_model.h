@@ -53,8 +53,8 @@ class PresetListModel : public ControllerListModel {
     void refresh() override;
 
   private:
-    std::vector<const SoundPreset*> _rows;
-    QString _query;
+    std::vector<const SoundPreset*> rows_;
+    QString query_;
 };
 
 } // namespace velkin

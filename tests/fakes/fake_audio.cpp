@@ -6,66 +6,66 @@
 namespace velkin {
 
 FakeAudioPlayer::FakeAudioPlayer(FakeSteps& steps, QString name)
-    : _steps(steps), _name(std::move(name)) {}
+    : steps_(steps), name_(std::move(name)) {}
 
-bool FakeAudioPlayer::_ignored(const QString& call) {
-    if (!_disposed)
+bool FakeAudioPlayer::ignored(const QString& call) {
+    if (!disposed_)
         return false;
-    _steps.record(_name + '.' + call + QStringLiteral(" ignored"));
+    steps_.record(name_ + '.' + call + QStringLiteral(" ignored"));
     return true;
 }
 
-QCoro::Task<> FakeAudioPlayer::_perform(QString call, std::function<void()> effect) {
-    if (_ignored(call))
+QCoro::Task<> FakeAudioPlayer::perform(QString call, std::function<void()> effect) {
+    if (ignored(call))
         co_return;
-    co_await _steps.step(_name + '.' + call);
+    co_await steps_.step(name_ + '.' + call);
     effect();
 }
 
 QCoro::Task<> FakeAudioPlayer::setLoopModeOne() {
-    return _perform(QStringLiteral("setLoopModeOne()"), [this] { _loopsOne = true; });
+    return perform(QStringLiteral("setLoopModeOne()"), [this] { loopsOne_ = true; });
 }
 
 QCoro::Task<> FakeAudioPlayer::setSource(QString assetPath) {
-    return _perform(QStringLiteral("setSource(%1)").arg(assetPath),
-                    [this, assetPath] { _source = assetPath; });
+    return perform(QStringLiteral("setSource(%1)").arg(assetPath),
+                   [this, assetPath] { source_ = assetPath; });
 }
 
 QCoro::Task<> FakeAudioPlayer::setVolume(double gain) {
-    return _perform(QStringLiteral("setVolume(%1)").arg(stepNumber(gain)),
-                    [this, gain] { _volume = gain; });
+    return perform(QStringLiteral("setVolume(%1)").arg(stepNumber(gain)),
+                   [this, gain] { volume_ = gain; });
 }
 
 QCoro::Task<> FakeAudioPlayer::play() {
-    return _perform(QStringLiteral("play()"), [this] { _playing = true; });
+    return perform(QStringLiteral("play()"), [this] { playing_ = true; });
 }
 
 QCoro::Task<> FakeAudioPlayer::pause() {
-    return _perform(QStringLiteral("pause()"), [this] { _playing = false; });
+    return perform(QStringLiteral("pause()"), [this] { playing_ = false; });
 }
 
 QCoro::Task<> FakeAudioPlayer::dispose() {
     const QString call = QStringLiteral("dispose()");
-    if (_ignored(call))
+    if (ignored(call))
         co_return;
     // Released from the moment it is asked for: later calls are ignored even while the
     // disposal itself is held open.
-    _disposed = true;
-    _playing = false;
-    co_await _steps.step(_name + '.' + call);
+    disposed_ = true;
+    playing_ = false;
+    co_await steps_.step(name_ + '.' + call);
 }
 
 std::shared_ptr<AudioPlayer> FakeAudioPlayerFactory::createPlayer() {
-    const QString name = QStringLiteral("p%1").arg(++_made);
-    _steps.immediate(name + QStringLiteral(".create()"));
-    auto player = std::make_shared<FakeAudioPlayer>(_steps, name);
-    _created.push_back(player);
+    const QString name = QStringLiteral("p%1").arg(++made_);
+    steps_.immediate(name + QStringLiteral(".create()"));
+    auto player = std::make_shared<FakeAudioPlayer>(steps_, name);
+    created_.push_back(player);
     return player;
 }
 
 FakeAudioPlayer& FakeAudioPlayerFactory::player(int n) const {
     const QString name = QStringLiteral("p%1").arg(n);
-    for (const auto& player : _created) {
+    for (const auto& player : created_) {
         if (player->name() == name)
             return *player;
     }
@@ -73,13 +73,13 @@ FakeAudioPlayer& FakeAudioPlayerFactory::player(int n) const {
 }
 
 QCoro::Task<> FakeAudioSession::configureForMusicPlayback() {
-    co_await _steps.step(QStringLiteral("session.configureForMusicPlayback()"));
-    ++_configurations;
+    co_await steps_.step(QStringLiteral("session.configureForMusicPlayback()"));
+    ++configurations_;
 }
 
 QCoro::Task<AudioSession*> FakeAudioSessionProvider::obtainSession() {
-    co_await _steps.step(QStringLiteral("session.obtain()"));
-    co_return &_session;
+    co_await steps_.step(QStringLiteral("session.obtain()"));
+    co_return &session_;
 }
 
 } // namespace velkin

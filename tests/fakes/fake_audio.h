@@ -20,12 +20,12 @@ class FakeAudioPlayer : public AudioPlayer {
   public:
     FakeAudioPlayer(FakeSteps& steps, QString name);
 
-    const QString& name() const { return _name; }
-    bool loopsOne() const { return _loopsOne; }
-    const QString& source() const { return _source; }
-    std::optional<double> volume() const { return _volume; }
-    bool playing() const { return _playing; }
-    bool disposed() const { return _disposed; }
+    const QString& name() const { return name_; }
+    bool loopsOne() const { return loopsOne_; }
+    const QString& source() const { return source_; }
+    std::optional<double> volume() const { return volume_; }
+    bool playing() const { return playing_; }
+    bool disposed() const { return disposed_; }
 
     QCoro::Task<> setLoopModeOne() override;
     QCoro::Task<> setSource(QString assetPath) override;
@@ -35,59 +35,59 @@ class FakeAudioPlayer : public AudioPlayer {
     QCoro::Task<> dispose() override;
 
   private:
-    bool _ignored(const QString& call);
+    bool ignored(const QString& call);
     // Logs `call` and waits out its step, then applies `effect`; once disposed, only logs.
-    QCoro::Task<> _perform(QString call, std::function<void()> effect);
+    QCoro::Task<> perform(QString call, std::function<void()> effect);
 
-    FakeSteps& _steps;
-    QString _name;
-    bool _loopsOne = false;
-    QString _source;
-    std::optional<double> _volume;
-    bool _playing = false;
-    bool _disposed = false;
+    FakeSteps& steps_;
+    QString name_;
+    bool loopsOne_ = false;
+    QString source_;
+    std::optional<double> volume_;
+    bool playing_ = false;
+    bool disposed_ = false;
 };
 
 // Logs "p<n>.create()"; a fail rule on it makes createPlayer throw.
 class FakeAudioPlayerFactory : public AudioPlayerFactory {
   public:
-    explicit FakeAudioPlayerFactory(FakeSteps& steps) : _steps(steps) {}
+    explicit FakeAudioPlayerFactory(FakeSteps& steps) : steps_(steps) {}
 
     std::shared_ptr<AudioPlayer> createPlayer() override;
 
     // Every player made so far, in creation order.
-    const std::vector<std::shared_ptr<FakeAudioPlayer>>& created() const { return _created; }
+    const std::vector<std::shared_ptr<FakeAudioPlayer>>& created() const { return created_; }
     // The player called "p<n>"; throws std::out_of_range when there is none.
     FakeAudioPlayer& player(int n) const;
 
   private:
-    FakeSteps& _steps;
-    int _made = 0;
-    std::vector<std::shared_ptr<FakeAudioPlayer>> _created;
+    FakeSteps& steps_;
+    int made_ = 0;
+    std::vector<std::shared_ptr<FakeAudioPlayer>> created_;
 };
 
 // Logs "session.configureForMusicPlayback()".
 class FakeAudioSession : public AudioSession {
   public:
-    explicit FakeAudioSession(FakeSteps& steps) : _steps(steps) {}
+    explicit FakeAudioSession(FakeSteps& steps) : steps_(steps) {}
     QCoro::Task<> configureForMusicPlayback() override;
-    int configurations() const { return _configurations; }
+    int configurations() const { return configurations_; }
 
   private:
-    FakeSteps& _steps;
-    int _configurations = 0;
+    FakeSteps& steps_;
+    int configurations_ = 0;
 };
 
 // Logs "session.obtain()".
 class FakeAudioSessionProvider : public AudioSessionProvider {
   public:
-    explicit FakeAudioSessionProvider(FakeSteps& steps) : _steps(steps), _session(steps) {}
+    explicit FakeAudioSessionProvider(FakeSteps& steps) : steps_(steps), session_(steps) {}
     QCoro::Task<AudioSession*> obtainSession() override;
-    FakeAudioSession& session() { return _session; }
+    FakeAudioSession& session() { return session_; }
 
   private:
-    FakeSteps& _steps;
-    FakeAudioSession _session;
+    FakeSteps& steps_;
+    FakeAudioSession session_;
 };
 
 } // namespace velkin

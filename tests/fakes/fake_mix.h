@@ -16,24 +16,24 @@ namespace velkin {
 // keeps what was asked last.
 class FakeMixControls : public MixControls {
   public:
-    explicit FakeMixControls(FakeSteps& steps) : _steps(steps) {}
+    explicit FakeMixControls(FakeSteps& steps) : steps_(steps) {}
 
     void setMasterVolume(double gain) override;
     void fadeTo(double level, std::chrono::milliseconds duration) override;
     void setVariation(bool vary) override;
 
-    double masterVolume() const { return _masterVolume; }
+    double masterVolume() const { return masterVolume_; }
     // The level the last fade heads for, and over how long.
-    double fadeLevel() const { return _fadeLevel; }
-    std::chrono::milliseconds fadeDuration() const { return _fadeDuration; }
-    bool variation() const { return _variation; }
+    double fadeLevel() const { return fadeLevel_; }
+    std::chrono::milliseconds fadeDuration() const { return fadeDuration_; }
+    bool variation() const { return variation_; }
 
   private:
-    FakeSteps& _steps;
-    double _masterVolume = 1.0;
-    double _fadeLevel = 1.0;
-    std::chrono::milliseconds _fadeDuration{0};
-    bool _variation = true;
+    FakeSteps& steps_;
+    double masterVolume_ = 1.0;
+    double fadeLevel_ = 1.0;
+    std::chrono::milliseconds fadeDuration_{0};
+    bool variation_ = true;
 };
 
 // A clock that moves only when the test says. Alarms ring inside advance(), in the order
@@ -41,12 +41,12 @@ class FakeMixControls : public MixControls {
 // its own time.
 class FakeClock : public Clock {
   public:
-    TimePoint now() const override { return _now; }
+    TimePoint now() const override { return now_; }
     std::unique_ptr<Alarm> alarmAt(TimePoint at, std::function<void()> ring) override;
 
     void advance(std::chrono::milliseconds by);
     // Alarms set and not yet rung nor cancelled.
-    std::size_t pendingAlarms() const { return _alarms.size(); }
+    std::size_t pendingAlarms() const { return alarms_.size(); }
 
   private:
     class FakeAlarm;
@@ -55,9 +55,9 @@ class FakeClock : public Clock {
         std::function<void()> ring;
     };
 
-    TimePoint _now{std::chrono::hours(1000)};
-    std::uint64_t _nextAlarm = 0;
-    std::map<std::uint64_t, Pending> _alarms;
+    TimePoint now_{std::chrono::hours(1000)};
+    std::uint64_t nextAlarm_ = 0;
+    std::map<std::uint64_t, Pending> alarms_;
 };
 
 } // namespace velkin

@@ -17,46 +17,46 @@ template <typename T> std::optional<T> valueOf(const StoredValues& values, const
 } // namespace
 
 FakePreferencesStore::FakePreferencesStore(FakeSteps& steps, StoredValues values)
-    : _steps(steps), _values(values), _saved(std::move(values)) {}
+    : steps_(steps), values_(values), saved_(std::move(values)) {}
 
 std::optional<std::int64_t> FakePreferencesStore::readInt(const QString& key) const {
-    _steps.immediate(QStringLiteral("store.readInt(%1)").arg(key));
-    return valueOf<std::int64_t>(_values, key);
+    steps_.immediate(QStringLiteral("store.readInt(%1)").arg(key));
+    return valueOf<std::int64_t>(values_, key);
 }
 
 std::optional<QString> FakePreferencesStore::readText(const QString& key) const {
-    _steps.immediate(QStringLiteral("store.readText(%1)").arg(key));
-    return valueOf<QString>(_values, key);
+    steps_.immediate(QStringLiteral("store.readText(%1)").arg(key));
+    return valueOf<QString>(values_, key);
 }
 
 QCoro::Task<> FakePreferencesStore::writeInt(const QString& key, std::int64_t value) {
-    return _write(key, value, QStringLiteral("store.writeInt(%1, %2)").arg(key).arg(value));
+    return write(key, value, QStringLiteral("store.writeInt(%1, %2)").arg(key).arg(value));
 }
 
 QCoro::Task<> FakePreferencesStore::writeText(const QString& key, const QString& value) {
-    return _write(key, value, QStringLiteral("store.writeText(%1, %2)").arg(key, value));
+    return write(key, value, QStringLiteral("store.writeText(%1, %2)").arg(key, value));
 }
 
-QCoro::Task<> FakePreferencesStore::_write(QString key, StoredValue value, QString call) {
-    _values[key] = value;
-    co_await _steps.step(std::move(call));
-    _saved[key] = std::move(value);
+QCoro::Task<> FakePreferencesStore::write(QString key, StoredValue value, QString call) {
+    values_[key] = value;
+    co_await steps_.step(std::move(call));
+    saved_[key] = std::move(value);
 }
 
 std::optional<QString> FakePreferencesStore::savedText(const QString& key) const {
-    return valueOf<QString>(_saved, key);
+    return valueOf<QString>(saved_, key);
 }
 
 std::optional<std::int64_t> FakePreferencesStore::savedInt(const QString& key) const {
-    return valueOf<std::int64_t>(_saved, key);
+    return valueOf<std::int64_t>(saved_, key);
 }
 
 FakePreferencesStoreProvider::FakePreferencesStoreProvider(FakeSteps& steps, StoredValues values)
-    : _steps(steps), _store(steps, std::move(values)) {}
+    : steps_(steps), store_(steps, std::move(values)) {}
 
 QCoro::Task<PreferencesStore*> FakePreferencesStoreProvider::obtainStore() {
-    co_await _steps.step(QStringLiteral("store.obtain()"));
-    co_return &_store;
+    co_await steps_.step(QStringLiteral("store.obtain()"));
+    co_return &store_;
 }
 
 } // namespace velkin

@@ -27,19 +27,19 @@ class FakePreferencesStore : public PreferencesStore {
     QCoro::Task<> writeText(const QString& key, const QString& value) override;
 
     // What reads see now.
-    const StoredValues& values() const { return _values; }
+    const StoredValues& values() const { return values_; }
     // What completed writes have saved.
-    const StoredValues& saved() const { return _saved; }
+    const StoredValues& saved() const { return saved_; }
     // The text saved under `key`, or nothing.
     std::optional<QString> savedText(const QString& key) const;
     std::optional<std::int64_t> savedInt(const QString& key) const;
 
   private:
-    QCoro::Task<> _write(QString key, StoredValue value, QString call);
+    QCoro::Task<> write(QString key, StoredValue value, QString call);
 
-    FakeSteps& _steps;
-    StoredValues _values;
-    StoredValues _saved;
+    FakeSteps& steps_;
+    StoredValues values_;
+    StoredValues saved_;
 };
 
 // Logs "store.obtain()"; always gives the same store.
@@ -47,11 +47,11 @@ class FakePreferencesStoreProvider : public PreferencesStoreProvider {
   public:
     FakePreferencesStoreProvider(FakeSteps& steps, StoredValues values = {});
     QCoro::Task<PreferencesStore*> obtainStore() override;
-    FakePreferencesStore& store() { return _store; }
+    FakePreferencesStore& store() { return store_; }
 
   private:
-    FakeSteps& _steps;
-    FakePreferencesStore _store;
+    FakeSteps& steps_;
+    FakePreferencesStore store_;
 };
 
 } // namespace velkin

@@ -7,34 +7,34 @@
 
 namespace velkin {
 
-StepGate::StepGate(QString pattern) : _pattern(std::move(pattern)) {}
+StepGate::StepGate(QString pattern) : pattern_(std::move(pattern)) {}
 
 void StepGate::release() {
-    if (_open)
+    if (open_)
         return;
-    _open = true;
+    open_ = true;
     emit opened();
-    if (const auto waiter = std::exchange(_waiter, nullptr))
+    if (const auto waiter = std::exchange(waiter_, nullptr))
         waiter.resume();
 }
 
 void StepGate::fail(QString message) {
-    _fails = true;
-    _failure = std::move(message);
+    fails_ = true;
+    failure_ = std::move(message);
     release();
 }
 
 QCoro::Task<> StepGate::pass(QString call) {
-    _call = std::move(call);
-    _arrived = true;
+    call_ = std::move(call);
+    arrived_ = true;
     co_await Awaiter{*this};
-    if (_fails)
-        throw PlatformError(_call.toStdString() + ": " + _failure.toStdString());
+    if (fails_)
+        throw PlatformError(call_.toStdString() + ": " + failure_.toStdString());
 }
 
 QStringList FakeSteps::calls(const QString& prefix) const {
     QStringList found;
-    for (const QString& call : _log) {
+    for (const QString& call : log_) {
         if (call.startsWith(prefix))
             found.append(call);
     }
@@ -43,26 +43,26 @@ QStringList FakeSteps::calls(const QString& prefix) const {
 
 std::shared_ptr<StepGate> FakeSteps::holdNext(const QString& prefix) {
     auto gate = std::make_shared<StepGate>(prefix);
-    _rules.push_back({prefix, Action::Hold, true, {}, gate});
-    _gates.push_back(gate);
+    rules_.push_back({prefix, Action::Hold, true, {}, gate});
+    gates_.push_back(gate);
     return gate;
 }
 
 void FakeSteps::holdEvery(const QString& prefix) {
-    _rules.push_back({prefix, Action::Hold, false, {}, nullptr});
+    rules_.push_back({prefix, Action::Hold, false, {}, nullptr});
 }
 
 void FakeSteps::failNext(const QString& prefix, QString message) {
-    _rules.push_back({prefix, Action::Fail, true, std::move(message), nullptr});
+    rules_.push_back({prefix, Action::Fail, true, std::move(message), nullptr});
 }
 
 void FakeSteps::failEvery(const QString& prefix, QString message) {
-    _rules.push_back({prefix, Action::Fail, false, std::move(message), nullptr});
+    rules_.push_back({prefix, Action::Fail, false, std::move(message), nullptr});
 }
 
 std::vector<std::shared_ptr<StepGate>> FakeSteps::waiting() const {
     std::vector<std::shared_ptr<StepGate>> found;
-    for (const auto& gate : _gates) {
+    for (const auto& gate : gates_) {
         if (gate->arrived() && !gate->isOpen())
             found.push_back(gate);
     }
@@ -74,46 +74,46 @@ void FakeSteps::releaseAll() {
         now.front()->release();
 }
 
-const FakeSteps::Rule* FakeSteps::_match(const QString& call) const {
-    for (const Rule& rule : _rules) {
+const FakeSteps::Rule* FakeSteps::match(const QString& call) const {
+    for (const Rule& rule : rules_) {
         if (call.startsWith(rule.prefix))
             return &rule;
     }
     return nullptr;
 }
 
-void FakeSteps::_consume(const Rule* rule) {
+void FakeSteps::consume(const Rule* rule) {
     if (!rule->once)
         return;
-    _rules.erase(_rules.begin() + (rule - _rules.data()));
+    rules_.erase(rules_.begin() + (rule - rules_.data()));
 }
 
 QCoro::Task<> FakeSteps::step(QString call) {
-    _log.append(call);
-    const Rule* rule = _match(call);
+    log_.append(call);
+    const Rule* rule = match(call);
     if (!rule)
         co_return;
     if (rule->action == Action::Fail)
-        _fail(rule, call);
+        fail(rule, call);
     std::shared_ptr<StepGate> gate = rule->gate;
     if (!gate) {
         gate = std::make_shared<StepGate>(rule->prefix);
-        _gates.push_back(gate);
+        gates_.push_back(gate);
     }
-    _consume(rule);
+    consume(rule);
     co_await gate->pass(call);
 }
 
 void FakeSteps::immediate(const QString& call) {
-    _log.append(call);
-    const Rule* rule = _match(call);
+    log_.append(call);
+    const Rule* rule = match(call);
     if (rule && rule->action == Action::Fail)
-        _fail(rule, call);
+        fail(rule, call);
 }
 
-void FakeSteps::_fail(const Rule* rule, const QString& call) {
+void FakeSteps::fail(const Rule* rule, const QString& call) {
     const std::string message = rule->message.toStdString();
-    _consume(rule);
+    consume(rule);
     throw PlatformError(call.toStdString() + ": " + message);
 }
 

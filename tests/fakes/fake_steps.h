@@ -24,9 +24,9 @@ class StepGate : public QObject {
     explicit StepGate(QString pattern);
 
     // The logged call that is waiting here; empty until one arrives.
-    const QString& call() const { return _call; }
-    bool arrived() const { return _arrived; }
-    bool isOpen() const { return _open; }
+    const QString& call() const { return call_; }
+    bool arrived() const { return arrived_; }
+    bool isOpen() const { return open_; }
 
     // Lets the call complete normally.
     void release();
@@ -41,27 +41,27 @@ class StepGate : public QObject {
   private:
     struct Awaiter {
         StepGate& gate;
-        bool await_ready() const noexcept { return gate._open; }
-        void await_suspend(std::coroutine_handle<> waiter) { gate._waiter = waiter; }
+        bool await_ready() const noexcept { return gate.open_; }
+        void await_suspend(std::coroutine_handle<> waiter) { gate.waiter_ = waiter; }
         void await_resume() const noexcept {}
     };
 
-    QString _pattern;
-    std::coroutine_handle<> _waiter;
-    QString _call;
-    QString _failure;
-    bool _arrived = false;
-    bool _open = false;
-    bool _fails = false;
+    QString pattern_;
+    std::coroutine_handle<> waiter_;
+    QString call_;
+    QString failure_;
+    bool arrived_ = false;
+    bool open_ = false;
+    bool fails_ = false;
 };
 
 class FakeSteps {
   public:
     // Every call so far, in the order made.
-    const QStringList& log() const { return _log; }
+    const QStringList& log() const { return log_; }
     // The logged calls that start with `prefix`, in order.
     QStringList calls(const QString& prefix) const;
-    void clearLog() { _log.clear(); }
+    void clearLog() { log_.clear(); }
 
     // The next call starting with `prefix` waits on the returned gate.
     std::shared_ptr<StepGate> holdNext(const QString& prefix);
@@ -71,7 +71,7 @@ class FakeSteps {
     void failNext(const QString& prefix, QString message = QStringLiteral("injected failure"));
     void failEvery(const QString& prefix, QString message = QStringLiteral("injected failure"));
     // Drops every rule that has not been used; gates already handed out stay as they are.
-    void clearRules() { _rules.clear(); }
+    void clearRules() { rules_.clear(); }
 
     // Gates with a call waiting on them now, in the order the calls arrived.
     std::vector<std::shared_ptr<StepGate>> waiting() const;
@@ -83,7 +83,7 @@ class FakeSteps {
     // For calls that answer at once (reads, creation): recorded; may fail, never held.
     void immediate(const QString& call);
     // For calls that no rule may touch: only recorded.
-    void record(const QString& call) { _log.append(call); }
+    void record(const QString& call) { log_.append(call); }
 
   private:
     enum class Action { Hold, Fail };
@@ -94,14 +94,14 @@ class FakeSteps {
         QString message;
         std::shared_ptr<StepGate> gate; // for a one-shot hold
     };
-    const Rule* _match(const QString& call) const;
-    void _consume(const Rule* rule);
+    const Rule* match(const QString& call) const;
+    void consume(const Rule* rule);
     // Uses up a fail rule and throws its failure for `call`.
-    [[noreturn]] void _fail(const Rule* rule, const QString& call);
+    [[noreturn]] void fail(const Rule* rule, const QString& call);
 
-    QStringList _log;
-    std::vector<Rule> _rules;
-    std::vector<std::shared_ptr<StepGate>> _gates;
+    QStringList log_;
+    std::vector<Rule> rules_;
+    std::vector<std::shared_ptr<StepGate>> gates_;
 };
 
 // A volume as the log shows it: the shortest text that reads back the same ("0.35", "1").
