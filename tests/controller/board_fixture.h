@@ -53,8 +53,9 @@ inline StoredValues savedBoard(int count, const QString& soundId = QStringLitera
                                double volume = 0.5) {
     QString text = QStringLiteral("[");
     for (int i = 1; i <= count; ++i) {
-        if (i > 1)
+        if (i > 1) {
             text += ',';
+        }
         text += QStringLiteral(R"({"id":"c%1","soundId":"%2","volume":%3})")
                     .arg(i)
                     .arg(soundId, jsonNumberText(volume));

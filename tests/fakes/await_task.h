@@ -25,8 +25,9 @@ inline QCoro::Task<TaskOutcome> outcomeOf(QCoro::Task<> task) {
 
 inline void awaitTask(QCoro::Task<> task) {
     const detail::TaskOutcome outcome = QCoro::waitFor(detail::outcomeOf(std::move(task)));
-    if (outcome.failure)
+    if (outcome.failure) {
         std::rethrow_exception(outcome.failure);
+    }
 }
 
 } // namespace velkin

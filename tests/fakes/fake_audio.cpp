@@ -9,15 +9,17 @@ FakeAudioPlayer::FakeAudioPlayer(FakeSteps& steps, QString name)
     : steps_(steps), name_(std::move(name)) {}
 
 bool FakeAudioPlayer::ignored(const QString& call) {
-    if (!disposed_)
+    if (!disposed_) {
         return false;
+    }
     steps_.record(name_ + '.' + call + QStringLiteral(" ignored"));
     return true;
 }
 
 QCoro::Task<> FakeAudioPlayer::perform(QString call, std::function<void()> effect) {
-    if (ignored(call))
+    if (ignored(call)) {
         co_return;
+    }
     co_await steps_.step(name_ + '.' + call);
     effect();
 }
@@ -46,8 +48,9 @@ QCoro::Task<> FakeAudioPlayer::pause() {
 
 QCoro::Task<> FakeAudioPlayer::dispose() {
     const QString call = QStringLiteral("dispose()");
-    if (ignored(call))
+    if (ignored(call)) {
         co_return;
+    }
     // Released from the moment it is asked for: later calls are ignored even while the
     // disposal itself is held open.
     disposed_ = true;
@@ -66,8 +69,9 @@ std::shared_ptr<AudioPlayer> FakeAudioPlayerFactory::createPlayer() {
 FakeAudioPlayer& FakeAudioPlayerFactory::player(int n) const {
     const QString name = QStringLiteral("p%1").arg(n);
     for (const auto& player : created_) {
-        if (player->name() == name)
+        if (player->name() == name) {
             return *player;
+        }
     }
     throw std::out_of_range("no fake player " + name.toStdString());
 }

@@ -6,11 +6,13 @@ namespace {
 
 template <typename T> std::optional<T> valueOf(const StoredValues& values, const QString& key) {
     const auto found = values.find(key);
-    if (found == values.end())
+    if (found == values.end()) {
         return std::nullopt;
-    if (!std::holds_alternative<T>(found->second))
+    }
+    if (!std::holds_alternative<T>(found->second)) {
         throw StoredKindError("the saved setting " + key.toStdString() +
                               " holds another kind of value");
+    }
     return std::get<T>(found->second);
 }
 

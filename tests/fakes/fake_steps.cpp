@@ -10,12 +10,14 @@ namespace velkin {
 StepGate::StepGate(QString pattern) : pattern_(std::move(pattern)) {}
 
 void StepGate::release() {
-    if (open_)
+    if (open_) {
         return;
+    }
     open_ = true;
     emit opened();
-    if (const auto waiter = std::exchange(waiter_, nullptr))
+    if (const auto waiter = std::exchange(waiter_, nullptr)) {
         waiter.resume();
+    }
 }
 
 void StepGate::fail(QString message) {
@@ -28,15 +30,17 @@ QCoro::Task<> StepGate::pass(QString call) {
     call_ = std::move(call);
     arrived_ = true;
     co_await Awaiter{*this};
-    if (fails_)
+    if (fails_) {
         throw PlatformError(call_.toStdString() + ": " + failure_.toStdString());
+    }
 }
 
 QStringList FakeSteps::calls(const QString& prefix) const {
     QStringList found;
     for (const QString& call : log_) {
-        if (call.startsWith(prefix))
+        if (call.startsWith(prefix)) {
             found.append(call);
+        }
     }
     return found;
 }
@@ -63,38 +67,44 @@ void FakeSteps::failEvery(const QString& prefix, QString message) {
 std::vector<std::shared_ptr<StepGate>> FakeSteps::waiting() const {
     std::vector<std::shared_ptr<StepGate>> found;
     for (const auto& gate : gates_) {
-        if (gate->arrived() && !gate->isOpen())
+        if (gate->arrived() && !gate->isOpen()) {
             found.push_back(gate);
+        }
     }
     return found;
 }
 
 void FakeSteps::releaseAll() {
-    for (auto now = waiting(); !now.empty(); now = waiting())
+    for (auto now = waiting(); !now.empty(); now = waiting()) {
         now.front()->release();
+    }
 }
 
 const FakeSteps::Rule* FakeSteps::match(const QString& call) const {
     for (const Rule& rule : rules_) {
-        if (call.startsWith(rule.prefix))
+        if (call.startsWith(rule.prefix)) {
             return &rule;
+        }
     }
     return nullptr;
 }
 
 void FakeSteps::consume(const Rule* rule) {
-    if (!rule->once)
+    if (!rule->once) {
         return;
+    }
     rules_.erase(rules_.begin() + (rule - rules_.data()));
 }
 
 QCoro::Task<> FakeSteps::step(QString call) {
     log_.append(call);
     const Rule* rule = match(call);
-    if (!rule)
+    if (!rule) {
         co_return;
-    if (rule->action == Action::Fail)
+    }
+    if (rule->action == Action::Fail) {
         fail(rule, call);
+    }
     std::shared_ptr<StepGate> gate = rule->gate;
     if (!gate) {
         gate = std::make_shared<StepGate>(rule->prefix);
@@ -107,8 +117,9 @@ QCoro::Task<> FakeSteps::step(QString call) {
 void FakeSteps::immediate(const QString& call) {
     log_.append(call);
     const Rule* rule = match(call);
-    if (rule && rule->action == Action::Fail)
+    if (rule && rule->action == Action::Fail) {
         fail(rule, call);
+    }
 }
 
 void FakeSteps::fail(const Rule* rule, const QString& call) {
