@@ -43,6 +43,8 @@ screenshots: build
 soundcheck: build
 	@/usr/bin/python3 tools/soundcheck/soundcheck.py $(BUILD_DIR)/assets/audio --check \
 	    --pictures $(BUILD_DIR)/soundcheck
+	@/usr/bin/python3 tools/soundcheck/repeatcheck.py --check --pictures $(BUILD_DIR)/soundcheck \
+	    --renderer $(BUILD_DIR)/tools/render/velkin-render --assets $(BUILD_DIR)/assets/audio
 
 # The loops against real recordings of their kind, fetched from Debian packages into
 # ~/.cache/velkin-mixer/real on first use (never into the tree), with pictures beside them.

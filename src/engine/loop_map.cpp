@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <numeric>
 #include <utility>
 
 namespace velkin::engine {
@@ -88,8 +89,10 @@ Sides split(const Clip& clip, std::size_t hopFrames, std::size_t hops) {
 }
 
 // Power per hop of `x` through `chain`, which first hears the end of the loop, as a listener
-// of the loop does before its start.
-std::vector<double> bandPower(const std::vector<float>& x, std::vector<Biquad> chain, int rate,
+// of the loop does before its start. The chain is a local array, so that its state stays in
+// registers over millions of samples.
+template <std::size_t N>
+std::vector<double> bandPower(const std::vector<float>& x, std::array<Biquad, N> chain, int rate,
                               std::size_t hopFrames, std::size_t hops) {
     const auto run = [&chain](double v) {
         for (auto& section : chain) {
@@ -97,12 +100,12 @@ std::vector<double> bandPower(const std::vector<float>& x, std::vector<Biquad> c
         }
         return v;
     };
+    const float* in = x.data();
     const std::size_t warm = std::min(x.size(), static_cast<std::size_t>(rate));
     for (std::size_t f = x.size() - warm; f < x.size(); ++f) {
-        run(x[f]);
+        run(in[f]);
     }
     std::vector<double> power(hops, 0.0);
-    const float* in = x.data();
     for (std::size_t h = 0; h < hops; ++h) {
         double sum = 0.0;
         for (std::size_t f = h * hopFrames; f < (h + 1) * hopFrames; ++f) {
@@ -120,17 +123,31 @@ struct HopPowers {
     std::vector<double> broad, left, right;
 };
 
-HopPowers measure(const Clip& clip, int rate, std::size_t hopFrames, std::size_t hops) {
-    Sides sides = split(clip, hopFrames, hops);
+// Half the rate is plenty to tell the bands apart, and halves the filtering: the mid signal
+// averaged in pairs (a gentle low-pass, down 3 dB at a quarter of the rate).
+std::vector<float> halved(const std::vector<float>& x) {
+    std::vector<float> out(x.size() / 2);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        out[i] = 0.5f * (x[2 * i] + x[2 * i + 1]);
+    }
+    return out;
+}
+
+HopPowers measure(const Clip& clip, int fullRate, std::size_t fullHopFrames, std::size_t hops) {
+    Sides sides = split(clip, fullHopFrames, hops);
     HopPowers p;
-    const auto& mid = sides.mid;
-    p.bands[0] = bandPower(mid, {Biquad::lowPass(250, rate)}, rate, hopFrames, hops);
-    p.bands[1] = bandPower(mid, {Biquad::highPass(250, rate), Biquad::lowPass(1000, rate)}, rate,
+    const auto mid = halved(sides.mid);
+    const int rate = fullRate / 2;
+    const std::size_t hopFrames = fullHopFrames / 2;
+    using One = std::array<Biquad, 1>;
+    using Two = std::array<Biquad, 2>;
+    p.bands[0] = bandPower(mid, One{Biquad::lowPass(250, rate)}, rate, hopFrames, hops);
+    p.bands[1] = bandPower(mid, Two{Biquad::highPass(250, rate), Biquad::lowPass(1000, rate)}, rate,
                            hopFrames, hops);
-    p.bands[2] = bandPower(mid, {Biquad::highPass(1000, rate), Biquad::lowPass(4000, rate)}, rate,
-                           hopFrames, hops);
-    p.bands[3] = bandPower(mid, {Biquad::highPass(4000, rate)}, rate, hopFrames, hops);
-    p.broad = bandPower(mid, {}, rate, hopFrames, hops);
+    p.bands[2] = bandPower(mid, Two{Biquad::highPass(1000, rate), Biquad::lowPass(4000, rate)},
+                           rate, hopFrames, hops);
+    p.bands[3] = bandPower(mid, One{Biquad::highPass(4000, rate)}, rate, hopFrames, hops);
+    p.broad = bandPower(mid, std::array<Biquad, 0>{}, rate, hopFrames, hops);
     p.left = std::move(sides.left);
     p.right = std::move(sides.right);
     return p;
@@ -218,10 +235,112 @@ std::vector<Features> describe(const HopPowers& p) {
     return out;
 }
 
+std::size_t circularGap(std::size_t a, std::size_t b, std::size_t n) {
+    const std::size_t d = a > b ? a - b : b - a;
+    return std::min(d, n - d);
+}
+
+// The hops most alike to a hop, by the summed differences of their features. The search walks
+// out from the hop in the order of the feature that varies most: a hop further along that one
+// feature than the worst of those kept cannot be nearer, so the walk stops after a few dozen
+// hops instead of measuring them all.
+class NearestHops {
+  public:
+    static constexpr std::size_t kKept = LoopMap::kNearest;
+    using Found = std::vector<std::pair<float, std::uint32_t>>;
+
+    NearestHops(const std::vector<Features>& features, const std::vector<bool>& open,
+                std::size_t closestGap)
+        : features_(features), open_(open), gap_(closestGap), order_(features.size()),
+          rank_(features.size()) {
+        lead_ = mostVaried();
+        std::iota(order_.begin(), order_.end(), std::uint32_t{0});
+        std::sort(order_.begin(), order_.end(), [this](std::uint32_t a, std::uint32_t b) {
+            return features_[a][lead_] < features_[b][lead_];
+        });
+        for (std::size_t k = 0; k < order_.size(); ++k) {
+            rank_[order_[k]] = k;
+        }
+    }
+
+    Found nearestTo(std::size_t h) const {
+        const std::size_t n = features_.size();
+        Found best;
+        best.reserve(kKept + 1);
+        std::size_t below = rank_[h];
+        std::size_t above = rank_[h] + 1;
+        const float here = features_[h][lead_];
+        while (below > 0 || above < n) {
+            const float down = below > 0 ? here - features_[order_[below - 1]][lead_] : kFar;
+            const float up = above < n ? features_[order_[above]][lead_] - here : kFar;
+            const bool goDown = down <= up;
+            if (best.size() == kKept && std::min(down, up) >= best.back().first) {
+                break;
+            }
+            const std::uint32_t q = goDown ? order_[--below] : order_[above++];
+            if (!open_[q] || circularGap(h, q, n) < gap_) {
+                continue;
+            }
+            keep(best, {distance(features_[h], features_[q]), q});
+        }
+        return best;
+    }
+
+  private:
+    static constexpr float kFar = std::numeric_limits<float>::infinity();
+
+    static float distance(const Features& a, const Features& b) {
+        float sum = 0.0f;
+        for (std::size_t i = 0; i < kFeatures; ++i) {
+            sum += std::abs(a[i] - b[i]);
+        }
+        return sum;
+    }
+
+    // Sorted, nearest first, at most kKept.
+    static void keep(Found& best, std::pair<float, std::uint32_t> candidate) {
+        if (best.size() == kKept && !(candidate < best.back())) {
+            return;
+        }
+        best.insert(std::upper_bound(best.begin(), best.end(), candidate), candidate);
+        if (best.size() > kKept) {
+            best.pop_back();
+        }
+    }
+
+    std::size_t mostVaried() const {
+        std::size_t lead = 0;
+        double widest = -1.0;
+        for (std::size_t f = 0; f < kFeatures; ++f) {
+            double sum = 0.0;
+            double squares = 0.0;
+            for (const Features& x : features_) {
+                sum += x[f];
+                squares += static_cast<double>(x[f]) * x[f];
+            }
+            const double mean = sum / static_cast<double>(features_.size());
+            const double spread = squares / static_cast<double>(features_.size()) - mean * mean;
+            if (spread > widest) {
+                widest = spread;
+                lead = f;
+            }
+        }
+        return lead;
+    }
+
+    const std::vector<Features>& features_;
+    const std::vector<bool>& open_;
+    std::size_t gap_;
+    std::size_t lead_ = 0;
+    std::vector<std::uint32_t> order_;
+    std::vector<std::size_t> rank_;
+};
+
 } // namespace
 
 LoopMap::LoopMap(const Clip& clip, int sampleRate) {
-    const auto hopFrames = static_cast<std::size_t>(std::lround(kHopSeconds * sampleRate));
+    // An even number, so that the half-rate bands keep in step with the hops.
+    const auto hopFrames = 2 * static_cast<std::size_t>(std::lround(kHopSeconds * sampleRate / 2));
     if (clip.frames < kShortestSeconds * sampleRate || hopFrames == 0) {
         return;
     }
@@ -258,53 +377,18 @@ LoopMap::LoopMap(const Clip& clip, int sampleRate) {
 void LoopMap::linkAlikeHops(const std::vector<Features>& features) {
     const std::size_t n = features.size();
     const auto nearest = static_cast<std::size_t>(kNearestTargetSeconds / kHopSeconds);
-    // Feature by feature, so that the distances to every hop are one plain loop each.
-    std::array<std::vector<float>, kFeatures> columns;
-    for (std::size_t f = 0; f < kFeatures; ++f) {
-        columns[f].resize(n);
-        for (std::size_t h = 0; h < n; ++h) {
-            columns[f][h] = features[h][f];
-        }
-    }
-    std::vector<float> open(n);
+    std::vector<bool> open(n);
     for (std::size_t q = 0; q < n; ++q) {
-        open[q] = cuttable(q) ? 0.0f : std::numeric_limits<float>::infinity();
+        open[q] = cuttable(q);
     }
+    const NearestHops search(features, open, nearest);
     // Each cuttable hop's own nearest, then every link made both ways.
     std::vector<std::vector<std::pair<float, std::uint32_t>>> links(n);
-    std::vector<float> d(n);
-    std::array<std::pair<float, std::uint32_t>, kNearest> best{};
     for (std::size_t h = 0; h < n; ++h) {
-        if (!cuttable(h)) {
+        if (!open[h]) {
             continue;
         }
-        std::copy(open.begin(), open.end(), d.begin());
-        for (std::size_t f = 0; f < kFeatures; ++f) {
-            const float here = columns[f][h];
-            const float* column = columns[f].data();
-            for (std::size_t q = 0; q < n; ++q) {
-                d[q] += std::abs(column[q] - here);
-            }
-        }
-        for (std::size_t k = 0; k < nearest && k < n; ++k) {
-            d[(h + k) % n] = d[(h + n - k) % n] = std::numeric_limits<float>::infinity();
-        }
-        // The nearest, kept sorted as they are found.
-        std::size_t found = 0;
-        for (std::size_t q = 0; q < n; ++q) {
-            if (!(d[q] < (found < kNearest ? std::numeric_limits<float>::infinity()
-                                           : best[kNearest - 1].first))) {
-                continue;
-            }
-            std::size_t at = std::min(found, kNearest - 1);
-            for (; at > 0 && best[at - 1].first > d[q]; --at) {
-                best[at] = best[at - 1];
-            }
-            best[at] = {d[q], static_cast<std::uint32_t>(q)};
-            found = std::min(found + 1, kNearest);
-        }
-        for (std::size_t k = 0; k < found; ++k) {
-            const auto [distance, q] = best[k];
+        for (const auto& [distance, q] : search.nearestTo(h)) {
             links[h].emplace_back(distance, q);
             links[q].emplace_back(distance, static_cast<std::uint32_t>(h));
         }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace velkin::assetgen {
 
@@ -12,6 +13,10 @@ Mono renderSyllable(double sampleRate, const Syllable& s) {
     Mono out(frames);
     const double ratio = s.endHz / s.startHz;
     const double nyquistGuard = 0.45 * sampleRate;
+    // The noise of a harsh note, the same each time the note is made.
+    Rng breath(static_cast<std::uint64_t>(s.startHz * 1e6) ^ frames);
+    const double roughness = 1.0 - std::exp(-2.0 * M_PI * 2000.0 / sampleRate);
+    double rough = 0.0;
     double phase = 0.0;
     for (std::size_t i = 0; i < frames; ++i) {
         const double t = static_cast<double>(i) / sampleRate;
@@ -30,6 +35,11 @@ Mono renderSyllable(double sampleRate, const Syllable& s) {
         }
         if (3.0 * hz < nyquistGuard) {
             v += s.harmonic3 * std::sin(3.0 * phase);
+        }
+        if (s.breath > 0.0) {
+            // Rough noise riding on the note spreads it over an octave or two around its pitch.
+            rough += roughness * (breath.bipolar() - rough);
+            v *= 1.0 - s.breath + 6.0 * s.breath * rough;
         }
         out[i] = static_cast<float>(level * v);
     }
@@ -85,7 +95,7 @@ Phrase blackbird(Rng& rng) {
         s.harmonic3 = rng.uniform(0.2, 0.4);
         if (rng.uniform() < 0.4) {
             s.amHz = rng.uniform(40.0, 120.0);
-            s.amDepth = rng.uniform(0.2, 0.5);
+            s.amDepth = rng.uniform(0.45, 1.0);
         }
         s.attackSeconds = 0.02;
         s.releaseSeconds = 0.04;
@@ -101,7 +111,7 @@ Phrase blackbird(Rng& rng) {
                    0.0,
                    0.0,
                    rng.uniform(80.0, 160.0),
-                   0.4,
+                   0.9,
                    0.2,
                    0.05,
                    0.003,
@@ -174,9 +184,8 @@ Phrase sparrow(Rng& rng) {
         const double low = rng.uniform(2600.0, 3600.0);
         const double high = rng.uniform(4200.0, 5800.0);
         Syllable up{0.015, low, high, 0.0, 0.0, 0.0, 0.0, 0.0, 0.7, 0.45, 0.003, 0.002};
-        Syllable down{
-            rng.uniform(0.04, 0.09), high, low, 0.5,   0.0,  0.0, rng.uniform(150.0, 350.0),
-            rng.uniform(0.5, 0.9),   0.8,  0.5, 0.002, 0.015};
+        Syllable down{rng.uniform(0.04, 0.09),   high, low, 0.5, 0.0,   0.0,
+                      rng.uniform(150.0, 350.0), 1.0,  0.8, 0.5, 0.002, 0.015};
         p.steps.push_back({up, 0.0});
         p.steps.push_back({down, rng.uniform(0.06, 0.25)});
     }
@@ -197,7 +206,7 @@ Phrase dove(Rng& rng) {
                    0.0,
                    0.0,
                    rng.uniform(4.0, 8.0),
-                   0.3,
+                   0.65,
                    0.45,
                    0.2,
                    0.06,
@@ -207,8 +216,78 @@ Phrase dove(Rng& rng) {
     return p;
 }
 
+// Chaffinch: a rattling trill of quick falling sweeps in two or three runs, each a little lower
+// and faster than the last, ending in a flourish that rises and falls.
+Phrase chaffinch(Rng& rng) {
+    Phrase p;
+    double top = rng.uniform(5500.0, 7500.0);
+    double gap = rng.uniform(0.04, 0.06);
+    const int runs = static_cast<int>(rng.uniform(2.0, 3.99));
+    for (int r = 0; r < runs; ++r) {
+        const int notes = static_cast<int>(rng.uniform(3.0, 6.99));
+        const double length = rng.uniform(0.025, 0.04);
+        for (int n = 0; n < notes; ++n) {
+            Syllable s{
+                length, top,  top * rng.uniform(0.45, 0.6), -0.3, 0.0, 0.0, 0.0, 0.0, 0.25, 0.08,
+                0.002,  0.006};
+            p.steps.push_back({s, gap});
+        }
+        top *= rng.uniform(0.8, 0.9);
+        gap *= 0.8;
+    }
+    Syllable flourish{rng.uniform(0.12, 0.2), top * 0.7, top * rng.uniform(0.4, 0.6), 0.8};
+    flourish.fmHz = rng.uniform(15.0, 30.0);
+    flourish.fmDepth = rng.uniform(0.05, 0.12);
+    p.steps.push_back({flourish, 0.05});
+    return p;
+}
+
+// Warbler: a fast, rambling warble of short notes that jump about in pitch, slurred into each
+// other with quick sweeps.
+Phrase warbler(Rng& rng) {
+    Phrase p;
+    const int notes = static_cast<int>(rng.uniform(12.0, 30.99));
+    double hz = rng.logUniform(2500.0, 6000.0);
+    for (int n = 0; n < notes; ++n) {
+        const double to = std::clamp(hz * rng.logUniform(0.5, 2.0), 1800.0, 8500.0);
+        Syllable s{rng.uniform(0.02, 0.07), hz, to, rng.uniform(-1.0, 1.0)};
+        if (rng.uniform() < 0.4) {
+            s.fmHz = rng.uniform(25.0, 70.0);
+            s.fmDepth = rng.uniform(0.03, 0.1);
+        }
+        s.harmonic2 = rng.uniform(0.15, 0.4);
+        s.harmonic3 = rng.uniform(0.0, 0.15);
+        s.attackSeconds = 0.003;
+        s.releaseSeconds = 0.008;
+        p.steps.push_back({s, rng.uniform(0.005, 0.03)});
+        hz = rng.uniform() < 0.7 ? to : rng.logUniform(2500.0, 7000.0);
+    }
+    return p;
+}
+
+// Calls: short harsh notes, a few in a row, as birds keep in touch or scold ("chink", "tek",
+// "chack"). Noisy and sudden, they are heard across several octaves at once.
+Phrase calls(Rng& rng) {
+    Phrase p;
+    const double hz = rng.logUniform(2500.0, 6000.0);
+    const double length = rng.uniform(0.012, 0.035);
+    const double breath = rng.uniform(0.3, 0.7);
+    const int count = static_cast<int>(rng.uniform(1.0, 5.99));
+    for (int c = 0; c < count; ++c) {
+        Syllable s{length, hz * 1.1, hz * rng.uniform(0.8, 0.95), 0.0};
+        s.harmonic2 = 0.7;
+        s.harmonic3 = 0.5;
+        s.attackSeconds = 0.001;
+        s.releaseSeconds = 0.008;
+        s.breath = breath;
+        p.steps.push_back({s, rng.uniform(0.08, 0.25)});
+    }
+    return p;
+}
+
 constexpr Species everySpecies[] = {Species::Blackbird, Species::Wren,    Species::GreatTit,
-                                    Species::Robin,     Species::Sparrow, Species::Dove};
+                                    Species::Robin,     Species::Sparrow, Species::Dove,
+                                    Species::Chaffinch, Species::Warbler};
 
 } // namespace
 
@@ -226,6 +305,12 @@ Phrase composePhrase(Rng& rng, Species species) {
         return sparrow(rng);
     case Species::Dove:
         return dove(rng);
+    case Species::Chaffinch:
+        return chaffinch(rng);
+    case Species::Warbler:
+        return warbler(rng);
+    case Species::Calls:
+        return calls(rng);
     }
     return blackbird(rng);
 }
@@ -236,7 +321,7 @@ void addSinger(Stereo& out, const LoopShape& shape, Rng& rng, const Singer& sing
         songs.push_back(composePhrase(rng, singer.species));
     }
     const double voice = rng.uniform(0.95, 1.05); // this bird's own pitch
-    const double duller = 9000.0 * std::pow(0.35, singer.distance);
+    const double duller = singer.nearHz * std::pow(0.35, singer.distance);
     const double first = rng.uniform(0.0, singer.restSeconds[1]);
     double t = first;
     for (;;) {
@@ -262,7 +347,8 @@ void addSinger(Stereo& out, const LoopShape& shape, Rng& rng, const Singer& sing
 void addDistantBirds(Stereo& out, const LoopShape& shape, Rng& rng, double phrasesPerSecond,
                      double gain) {
     for (double t : poissonTimes(rng, shape.seconds(), phrasesPerSecond)) {
-        const Species species = everySpecies[static_cast<std::size_t>(rng.uniform(0.0, 5.99))];
+        const Species species = everySpecies[static_cast<std::size_t>(
+            rng.uniform(0.0, static_cast<double>(std::size(everySpecies)) - 0.01))];
         const Phrase phrase = composePhrase(rng, species);
         Mono sound = renderPhrase(shape.sampleRate, phrase, {rng.uniform(0.9, 1.1), 1.0, 0.2}, rng);
         filterOnce(sound, shape.sampleRate, FilterMode::Lowpass, rng.uniform(2500.0, 5000.0), 0.7);

@@ -21,6 +21,7 @@ struct Syllable {
     double harmonic3 = 0.1;
     double attackSeconds = 0.006;
     double releaseSeconds = 0.015;
+    double breath = 0.0; // share of noise in the note, as in a harsh call
 };
 
 Mono renderSyllable(double sampleRate, const Syllable& s);
@@ -45,8 +46,19 @@ struct Rendition {
 };
 Mono renderPhrase(double sampleRate, const Phrase& phrase, const Rendition& how, Rng& rng);
 
-// Species-like singers, each with its own kind of motif.
-enum class Species { Blackbird, Wren, GreatTit, Robin, Sparrow, Dove };
+// Species-like singers, each with its own kind of motif; `Calls` are the short harsh notes birds
+// of any kind keep in touch or scold with.
+enum class Species {
+    Blackbird,
+    Wren,
+    GreatTit,
+    Robin,
+    Sparrow,
+    Dove,
+    Chaffinch,
+    Warbler,
+    Calls,
+};
 
 // A phrase in the manner of a species; a bird returns to a few of these.
 Phrase composePhrase(Rng& rng, Species species);
@@ -58,6 +70,7 @@ struct Singer {
     double pauseSeconds[2]; // between phrases within a bout of song
     double restSeconds[2];  // between bouts
     double distance = 0.0;  // 0 near .. 1 far: duller and quieter
+    double nearHz = 9000.0; // how far up the bird is heard when near
 };
 
 // Sings one bird's bouts around the loop at random times, without its last phrase running

@@ -1,7 +1,7 @@
 // Fire, after Farnell's model: a low roar of burning gas, a hiss of escaping steam and air, the
-// lapping flutter of the flame front and crackles of tiny bursting pockets in the wood, which come
-// at random, often in little runs, and mostly quiet with now and then a loud one. The snapping
-// fire adds sparse splits of wood. Steam is a turbulent jet over a pot that sometimes bubbles.
+// lapping flutter of the flame front and crackles of bursting pockets in the wood, each a crack
+// and a short hiss, which come at random, more of them at times and fewer at others, mostly quiet
+// with now and then a loud one. The snapping fire adds sparse splits of wood.
 #include "events.h"
 #include "recipes.h"
 #include "scatter.h"
@@ -20,10 +20,10 @@ struct FireBed {
 };
 
 Stereo fireBed(const LoopShape& shape, Rng& rng, const FireBed& levels) {
-    const Mono breath = multiScaleLevel(shape, rng, {{4.0, 0.18}, {1.3, 0.18}});
+    const Mono breath = multiScaleLevel(shape, rng, {{4.0, 0.08}, {1.3, 0.08}});
 
     Stereo out = lowRumble(shape, rng, 170.0, 0.35);
-    Mono roarLevel = flutter(shape, rng, 3.0, 0.45);
+    Mono roarLevel = flutter(shape, rng, 3.0, 0.9);
     multiply(roarLevel, breath);
     multiply(out, roarLevel);
     scale(out, levels.roar);
@@ -31,7 +31,7 @@ Stereo fireBed(const LoopShape& shape, Rng& rng, const FireBed& levels) {
     // Lapping: the flame front fluttering in the middle of the spectrum.
     Stereo lap = noisePair(rng, shape.frames, pinkNoise, 0.6);
     filterLoop(lap, shape.sampleRate, FilterMode::Bandpass, 850.0, 0.6);
-    Mono lapLevel = flutter(shape, rng, 9.0, 0.2);
+    Mono lapLevel = flutter(shape, rng, 9.0, 0.5);
     multiply(lapLevel, breath);
     multiply(withRms(lap, 1.0), lapLevel);
     addScaled(out, lap, levels.lapping);
@@ -46,28 +46,36 @@ Stereo fireBed(const LoopShape& shape, Rng& rng, const FireBed& levels) {
     return out;
 }
 
-// One crackle: a tiny pocket of sap bursting, a click ringing briefly in a band set by its size.
+// One crackle: a pocket of sap or gas bursting, a sharp crack and the hiss of what escapes,
+// dying away over some milliseconds, heard through most of the spectrum above the roar.
 void addCrackle(Stereo& out, const LoopShape& shape, Rng& rng, double second, double gain) {
-    const bool pop = rng.uniform() < 0.1; // the bigger pockets: lower, longer and softer
-    Mono tick = noiseBurst(rng, shape.sampleRate,
-                           pop ? rng.logUniform(0.001, 0.004) : rng.logUniform(0.0002, 0.0015));
-    const double hz = pop ? rng.logUniform(700.0, 2000.0) : rng.logUniform(2000.0, 13000.0);
-    filterOnce(tick, shape.sampleRate, FilterMode::Bandpass, hz, rng.uniform(0.5, 1.2));
-    const double level = pop ? 0.3 * gain : gain;
+    Mono burst = noiseBurst(rng, shape.sampleRate, rng.logUniform(0.003, 0.03));
+    filterOnce(burst, shape.sampleRate, FilterMode::Highpass, rng.logUniform(400.0, 1500.0), 0.7);
+    filterOnce(burst, shape.sampleRate, FilterMode::Lowpass, rng.logUniform(4000.0, 16000.0), 0.7);
     const PanGains pan = panGains(rng.uniform(-0.75, 0.75));
-    addEvent(out, shape.at(second), tick, {level * pan.left, level * pan.right});
+    addEvent(out, shape.at(second), burst, {gain * pan.left, gain * pan.right});
+    Mono crack = noiseBurst(rng, shape.sampleRate, rng.logUniform(0.0002, 0.001));
+    filterOnce(crack, shape.sampleRate, FilterMode::Highpass, 1500.0, 0.7);
+    const double level = 0.7 * gain;
+    addEvent(out, shape.at(second), crack, {level * pan.left, level * pan.right});
 }
 
 struct Crackling {
-    double clustersPerSecond;
-    double meanExtra;
+    double perSecond;
     double medianGain;
     double sigmaDb;
+    double livelinessSeconds; // how quickly the crackling picks up and dies down
 };
 
+// Crackles come at random, more of them while a log catches and fewer as it settles: a Poisson
+// process whose rate wanders over seconds.
 void addCrackling(Stereo& out, const LoopShape& shape, Rng& rng, const Crackling& c) {
-    for (double t : clusteredTimes(rng, shape.seconds(), c.clustersPerSecond, c.meanExtra, 0.035)) {
-        addCrackle(out, shape, rng, t, logNormalGain(rng, c.medianGain, c.sigmaDb));
+    const Mono liveliness = multiScaleLevel(shape, rng, {{c.livelinessSeconds, 0.7}});
+    constexpr double most = 2.5;
+    for (double t : poissonTimes(rng, shape.seconds(), c.perSecond * most)) {
+        if (rng.uniform() * most < liveliness[shape.at(t)]) {
+            addCrackle(out, shape, rng, t, logNormalGain(rng, c.medianGain, c.sigmaDb));
+        }
     }
 }
 
@@ -96,17 +104,17 @@ void addSnap(Stereo& out, const LoopShape& shape, Rng& rng, double second, doubl
 } // namespace
 
 Stereo makeFire(const LoopShape& shape, Rng& rng) {
-    Stereo out = fireBed(shape, rng, {0.018, 0.007, 0.005});
-    addCrackling(out, shape, rng, {8.0, 1.5, 0.6, 9.0});
+    Stereo out = fireBed(shape, rng, {0.018, 0.0021, 0.005});
+    addCrackling(out, shape, rng, {8.0, 0.14, 6.0, 1.0});
     narrowBass(out, shape.sampleRate, 250.0, 0.75);
     return out;
 }
 
 Stereo makeFireSnap(const LoopShape& shape, Rng& rng) {
-    Stereo out = fireBed(shape, rng, {0.015, 0.005, 0.005});
-    addCrackling(out, shape, rng, {5.0, 3.0, 0.3, 8.0});
+    Stereo out = fireBed(shape, rng, {0.015, 0.0015, 0.005});
+    addCrackling(out, shape, rng, {6.0, 0.084, 6.0, 0.8});
     for (double t : clusteredTimes(rng, shape.seconds(), 0.45, 0.7, 0.12)) {
-        addSnap(out, shape, rng, t, std::min(1.6, logNormalGain(rng, 0.8, 4.0)));
+        addSnap(out, shape, rng, t, std::min(1.6, logNormalGain(rng, 0.6, 4.0)));
     }
     narrowBass(out, shape.sampleRate, 250.0, 0.75);
     return out;

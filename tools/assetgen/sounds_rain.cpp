@@ -1,7 +1,10 @@
-// Rain after Farnell's model: a correlated bed of countless far drops, and near drops drawn from a
-// real size distribution (Marshall-Palmer: many small, few large). Each near drop is a short tap
-// whose length, weight and dullness grow with its size; some land in puddles and ring with a
-// bubble, some patter on leaves or thud on the ground, which gives even light rain its body.
+// Rain after Farnell's model: a bed of countless far drops, and near drops drawn from a real size
+// distribution (Marshall-Palmer: many small, few large). Measured against real rain, a near drop
+// stands out of the bed only in the highest octaves, where its splash hisses; lower down it is
+// one of the countless drops that make the bed, which moves band by band, not all at once. Some
+// drops land in puddles and ring with a bubble, and now and then a big one lands close by with a
+// tap and a low pat heard through the whole spectrum.
+#include "banded.h"
 #include "events.h"
 #include "recipes.h"
 #include "scatter.h"
@@ -16,10 +19,10 @@ namespace {
 struct RainStyle {
     double dropsPerSecond;
     double meanDiameterMm; // of the exponential size distribution; heavier rain, bigger drops
-    double dropGain;       // level of a 1 mm drop
-    double surfaceHz;      // brightness of a 1 mm drop's tap: soft ground and leaves are dull
+    double dropGain;       // level of a 1 mm drop's splash
     double plinkShare;     // drops that land in water and ring
-    double patShare;       // drops that hit leaves or the ground with a low pat
+    double closePerSecond; // big drops landing close by
+    double closeGain;
     double bedLevel;
     double bedHighHz;
     double bodyLevel; // low rush of rain on everything around
@@ -44,20 +47,23 @@ double dropDiameter(Rng& rng, double meanMm) {
     return std::min(5.0, 0.3 + rng.exponential(1.0 / meanMm));
 }
 
-void addDrop(Stereo& out, const LoopShape& shape, Rng& rng, const RainStyle& style, double second) {
+// A drop meeting a surface throws up a spray of fine droplets: a brief hiss, high above the
+// bed, longer for a bigger drop. Below that the drop is one of the countless that make the bed,
+// so it adds nothing there: near drops do not lift every band at once.
+void addSplash(Stereo& out, const LoopShape& shape, Rng& rng, const RainStyle& style,
+               double second) {
     const double d = dropDiameter(rng, style.meanDiameterMm);
     const double gain = style.dropGain * std::pow(d, 1.5) * logNormalGain(rng, 1.0, 4.0);
     const PanGains pan = panGains(rng.uniform(-0.95, 0.95));
     const std::size_t at = shape.at(second);
 
-    Mono impact = tap(rng, shape.sampleRate, 0.0003, 0.0007 * std::pow(d, 0.8));
-    filterOnce(impact, shape.sampleRate, FilterMode::Lowpass,
-               std::min(16000.0, style.surfaceHz / std::sqrt(d)) * rng.uniform(0.7, 1.3), 0.7);
-    filterOnce(impact, shape.sampleRate, FilterMode::Highpass, 400.0, 0.7);
-    addEvent(out, at, impact, {gain * pan.left, gain * pan.right});
+    Mono spray = tap(rng, shape.sampleRate, 0.0003, 0.01 * std::pow(d, 0.8));
+    for (int pass = 0; pass < 2; ++pass) {
+        filterOnce(spray, shape.sampleRate, FilterMode::Highpass, rng.uniform(5600.0, 8400.0), 0.7);
+    }
+    addEvent(out, at, spray, {gain * pan.left, gain * pan.right});
 
-    const double kind = rng.uniform();
-    if (kind < style.plinkShare) {
+    if (rng.uniform() < style.plinkShare) {
         // The entrained bubble's Minnaert resonance: smaller bubbles ring higher, and most
         // bubbles a raindrop traps are small.
         const double radiusMm = std::min(1.6, 0.22 + rng.exponential(1.0 / 0.12));
@@ -65,24 +71,32 @@ void addDrop(Stereo& out, const LoopShape& shape, Rng& rng, const RainStyle& sty
                                  rng.logUniform(0.002, 0.008));
         const double level = 0.1 * gain / std::sqrt(radiusMm / 0.22);
         addEvent(out, at, ring, {level * pan.left, level * pan.right});
-    } else if (kind < style.plinkShare + style.patShare) {
-        // A leaf or the ground taking the drop: a soft, low pat.
-        Mono pat = tap(rng, shape.sampleRate, 0.002, rng.logUniform(0.004, 0.015));
-        filterOnce(pat, shape.sampleRate, FilterMode::Lowpass, rng.logUniform(180.0, 900.0), 0.9);
-        const double level = 1.6 * gain;
-        addEvent(out, at, pat, {level * pan.left, level * pan.right});
     }
 }
 
-// The bed of distant drops: pink like the rain's own spectrum, its level swelling and flickering
-// alike in every band, as a gust drives more rain through all of it at once.
+// A big drop close by, off a leaf or a sill: a tap heard through the whole spectrum and the low
+// pat of the leaf or the ground taking it. These are the moments that stand out of the bed.
+void addCloseDrop(Stereo& out, const LoopShape& shape, Rng& rng, double second, double gain) {
+    const PanGains pan = panGains(rng.uniform(-0.8, 0.8));
+    const std::size_t at = shape.at(second);
+    Mono impact = tap(rng, shape.sampleRate, 0.0003, rng.logUniform(0.0008, 0.003));
+    filterOnce(impact, shape.sampleRate, FilterMode::Lowpass, rng.logUniform(3000.0, 9000.0), 0.7);
+    filterOnce(impact, shape.sampleRate, FilterMode::Highpass, 300.0, 0.7);
+    addEvent(out, at, impact, {gain * pan.left, gain * pan.right});
+    Mono pat = tap(rng, shape.sampleRate, 0.002, rng.logUniform(0.004, 0.015));
+    filterOnce(pat, shape.sampleRate, FilterMode::Lowpass, rng.logUniform(180.0, 900.0), 0.9);
+    const double level = gain;
+    addEvent(out, at, pat, {level * pan.left, level * pan.right});
+}
+
+// The bed of distant drops: pink like the rain's own spectrum, of countless drops on everything
+// around, so each band's level wanders on its own; a gust moves them all, and the patter of
+// nearer drops a little, all together.
 Stereo rainBed(const LoopShape& shape, Rng& rng, const RainStyle& style, const Mono& surge) {
-    Stereo bed = noisePair(rng, shape.frames, pinkNoise, 0.7);
-    filterLoop(bed, shape.sampleRate, FilterMode::Highpass, 50.0, 0.7);
-    filterLoop(bed, shape.sampleRate, FilterMode::Lowpass, style.bedHighHz, 0.7);
-    Mono level = flutter(shape, rng, 25.0, 0.85);
-    multiply(level, surge);
-    multiply(withRms(bed, 1.0), level);
+    Stereo bed = bandedNoise(
+        shape, rng, {50.0, style.bedHighHz, 14, 0.0, {{2.0, 0.12}, {0.7, 0.08}}, 0.0, 1.0, 0.7});
+    multiply(bed, surge);
+    multiply(bed, multiScaleLevel(shape, rng, {{0.1, 0.4}}));
     return bed;
 }
 
@@ -97,7 +111,10 @@ Stereo rainLoop(const LoopShape& shape, Rng& rng, const RainStyle& style) {
         addScaled(out, body, style.bodyLevel);
     }
     for (double t : poissonTimes(rng, shape.seconds(), style.dropsPerSecond)) {
-        addDrop(out, shape, rng, style, t);
+        addSplash(out, shape, rng, style, t);
+    }
+    for (double t : poissonTimes(rng, shape.seconds(), style.closePerSecond)) {
+        addCloseDrop(out, shape, rng, t, logNormalGain(rng, style.closeGain, 4.0));
     }
     narrowBass(out, shape.sampleRate, 300.0, 0.8);
     return out;
@@ -106,19 +123,19 @@ Stereo rainLoop(const LoopShape& shape, Rng& rng, const RainStyle& style) {
 } // namespace
 
 Stereo makeRainSoft(const LoopShape& shape, Rng& rng) {
-    return rainLoop(shape, rng, {150.0, 0.6, 0.25, 2500.0, 0.1, 0.6, 0.045, 15000.0, 0.01, 0.3});
+    return rainLoop(shape, rng, {150.0, 0.6, 0.02, 0.1, 0.3, 1.5, 0.045, 15000.0, 0.01, 0.3});
 }
 
 Stereo makeRainMedium(const LoopShape& shape, Rng& rng) {
-    return rainLoop(shape, rng, {300.0, 0.8, 0.2, 4000.0, 0.1, 0.45, 0.07, 16000.0, 0.02, 0.25});
+    return rainLoop(shape, rng, {300.0, 0.8, 0.016, 0.1, 0.3, 0.6, 0.07, 16000.0, 0.02, 0.25});
 }
 
 Stereo makeRain(const LoopShape& shape, Rng& rng) {
-    return rainLoop(shape, rng, {800.0, 1.0, 0.12, 6000.0, 0.1, 0.35, 0.1, 16000.0, 0.04, 0.2});
+    return rainLoop(shape, rng, {800.0, 1.0, 0.024, 0.1, 0.3, 1.5, 0.1, 16000.0, 0.04, 0.2});
 }
 
 Stereo makeRainHeavy(const LoopShape& shape, Rng& rng) {
-    return rainLoop(shape, rng, {1200.0, 1.3, 0.12, 8000.0, 0.06, 0.3, 0.12, 16000.0, 0.08, 0.2});
+    return rainLoop(shape, rng, {1200.0, 1.3, 0.024, 0.06, 0.3, 2.25, 0.12, 16000.0, 0.08, 0.2});
 }
 
 } // namespace velkin::assetgen

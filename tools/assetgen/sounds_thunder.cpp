@@ -2,9 +2,9 @@
 // and distance. A near strike opens with a crack, a train of N-waves from the nearest part of
 // the channel, and a sharp boom; a far one swells in softly, since even its nearest part is far.
 // Each then rolls for many seconds as further parts of the channel and their echoes arrive, in
-// bursts, each later one quieter and darker, since air takes the highs off with distance. Most
-// of the energy lies below 200 Hz. Between strikes the storm all but rests: light rain and a
-// faint far rumble.
+// bursts, holding about its level for a while and then dying away darker, since air takes the
+// highs off with distance. Most of the energy lies below 200 Hz. Under it all, and alone in the
+// lulls, rain heard from cover and the far rumble of strikes beyond the storm's edge.
 #include "events.h"
 #include "recipes.h"
 #include "scatter.h"
@@ -27,9 +27,9 @@ struct Strike {
 // included, so the loop's end holds no tell-tale crowd or hole. Their distances are spread over
 // the storm, near and far shuffled, so no two strikes sound alike.
 std::vector<Strike> strikesAround(const LoopShape& shape, Rng& rng) {
-    constexpr double shortestWait = 4.5;
+    constexpr double shortestWait = 5.0;
     constexpr double nearest = 0.12;
-    const int count = 4 + static_cast<int>(rng.uniform(0.0, 2.0));
+    const int count = 5 + static_cast<int>(rng.uniform(0.0, 3.0));
     std::vector<double> waits(count);
     double spare = 0.0;
     for (double& w : waits) {
@@ -77,61 +77,66 @@ Stereo lowNoise(const LoopShape& shape, Rng& rng, std::size_t frames, double bot
                 const CutoffAt& topHz) {
     Stereo out = noisePair(rng, frames, pinkNoise, 0.42);
     for (Mono* side : {&out.l, &out.r}) {
-        filterOnce(*side, shape.sampleRate, FilterMode::Highpass, bottomHz, 0.7);
-        filterOnce(*side, shape.sampleRate, FilterMode::Highpass, bottomHz, 0.7);
-        filterOnce(*side, shape.sampleRate, FilterMode::Lowpass, topHz, 0.7);
-        filterOnce(*side, shape.sampleRate, FilterMode::Lowpass, topHz, 0.7);
+        filterOnce(*side, shape.sampleRate, FilterMode::Highpass, bottomHz, 0.6);
+        filterOnce(*side, shape.sampleRate, FilterMode::Lowpass, topHz, 0.5);
     }
     return withRms(out, 1.0);
 }
 
-// One strike's roll. The channel is kilometres long and bent: the boom from its nearest part
-// comes first, sharp for a near strike and soft for a far one, then bursts as further parts and
-// their echoes arrive over many seconds, each burst with its own colour, darker the later it
-// comes and the further the strike, over a grumble that dies away. Bursts of their own size,
-// length and colour at their own times keep every roll's rhythm and shape its own.
+// One strike's roll. The channel is kilometres long and bent, and its parts are heard one
+// after another as their sound arrives: the boom from the nearest part first, sharp for a near
+// strike and soft for a far one, then for many seconds the rest of it in bursts, each with its
+// own colour, over a grumble that holds about its level while the channel's far end is still
+// arriving and then dies away, darkening, as the last and furthest parts come in. Bursts of
+// their own size, length and colour at their own times keep every roll's rhythm and shape its
+// own.
 Stereo roll(const LoopShape& shape, Rng& rng, double distance) {
-    constexpr double lowestHz = 38.0; // thunder carries little below
+    constexpr double lowestHz = 25.0; // thunder's lowest tones, felt as much as heard
     const double seconds = rng.uniform(6.0, 16.0);
     const double nearness = 1.0 - distance;
-    const double firstHz = 100.0 + 1000.0 * std::pow(nearness, 4.0);
-    const double lastHz = 80.0 + 60.0 * nearness;
-    const double darkening = rng.uniform(1.0, 3.0);
-    const auto colourAt = [&](double t) {
-        return lastHz + (firstHz - lastHz) * std::exp(-t / darkening);
+    const double firstHz = 150.0 + 500.0 * nearness * nearness;
+    const double lastHz = 70.0 + 60.0 * nearness;
+    const double rise = distance < 0.4 ? rng.uniform(0.02, 0.3) : rng.uniform(0.3, 1.5);
+    const double held = rng.uniform(0.5, 2.5);
+    const double sag = rng.uniform(0.3, 1.2) / 8.686; // 0.3-1.2 dB a second while it holds
+    const double decay = rng.uniform(1.5, 3.5);
+    const auto levelAt = [&](double t) {
+        const double in = t < rise ? 0.5 - 0.5 * std::cos(M_PI * t / rise) : 1.0;
+        const double out = 0.5 + 0.5 * std::cos(M_PI * std::max(0.0, t - held) / (seconds - held));
+        return in * out * std::exp(-sag * t - std::max(0.0, t - held) / decay);
     };
-    const double decay = seconds * rng.uniform(0.12, 0.25);
-    // The roll ends in silence, so it adds into the loop without a step.
-    const double fade = 0.2 * seconds;
+    const auto colourAt = [&](double t) {
+        const double end = std::clamp((t - 0.6 * held) / (seconds - 0.6 * held), 0.0, 1.0);
+        return firstHz * std::pow(lastHz / firstHz, end) * (1.0 - 0.2 * t / seconds);
+    };
     const Mono grumbleLevel = envelopeOf(shape.length(seconds), [&](std::size_t i) {
-        const double t = double(i) / shape.sampleRate;
-        const double end = std::min(1.0, (seconds - t) / fade);
-        return std::exp(-t / decay) * (0.5 - 0.5 * std::cos(M_PI * end));
+        return levelAt(double(i) / shape.sampleRate);
     });
     Stereo out = lowNoise(shape, rng, grumbleLevel.size(), lowestHz,
                           [&](std::size_t i) { return colourAt(double(i) / shape.sampleRate); });
     multiply(out, grumbleLevel);
-    scale(out, rng.uniform(0.15, 0.35));
+    scale(out, rng.uniform(0.2, 0.4));
 
-    const int bursts = 8 + static_cast<int>(rng.uniform(0.0, 10.0));
+    const int bursts = 1 + static_cast<int>(seconds * rng.uniform(1.2, 2.5));
     for (int k = 0; k < bursts; ++k) {
         const bool boom = k == 0;
-        const double width = boom ? rng.uniform(0.3, 1.2) : rng.uniform(0.25, 1.6);
-        const double at = boom ? 0.0 : (seconds - width) * std::pow(rng.uniform(), 1.8);
-        const double rise =
-            boom ? (distance < 0.4 ? rng.uniform(0.005, 0.03) : rng.uniform(0.15, 0.5))
+        const double width = boom ? rng.uniform(0.3, 1.2) : rng.uniform(0.15, 1.5);
+        const double at = boom ? 0.0 : rng.uniform(0.0, seconds - width);
+        const double swellRise =
+            boom ? (distance < 0.4 ? rng.uniform(0.005, 0.03) : rng.uniform(0.1, 0.6))
                  : width * rng.uniform(0.15, 0.6);
-        const double hz = colourAt(at) * (boom ? 1.3 : rng.logUniform(0.5, 1.5));
+        const double hz =
+            colourAt(at) * (boom ? rng.logUniform(0.8, 2.0) : rng.logUniform(0.5, 1.6));
         Mono swell(shape.length(width), 0.0f);
-        addSwell(swell, 0, shape.length(rise), swell.size() - shape.length(rise), 1.0);
+        addSwell(swell, 0, shape.length(swellRise), swell.size() - shape.length(swellRise), 1.0);
         // After the boom, each burst is a patch of its own pitch, not the whole low end lifting
         // at once; the higher ones are weaker, as the air has taken more from them.
-        const double bottomHz = boom ? lowestHz : std::max(lowestHz, 0.35 * hz);
+        const double bottomHz = boom ? lowestHz : std::max(lowestHz, 0.3 * hz);
         Stereo burst =
             lowNoise(shape, rng, swell.size(), bottomHz, [hz](std::size_t) { return hz; });
         multiply(burst, swell);
-        const double gain = (boom ? 1.0 : rng.logUniform(0.25, 1.0)) * std::min(1.0, 120.0 / hz) *
-                            std::exp(-at / (1.4 * decay));
+        const double gain = (boom ? 1.0 : rng.logUniform(0.15, 1.0)) * std::min(1.0, 120.0 / hz) *
+                            levelAt(at + 0.5 * width);
         addEvent(out, shape.length(at), burst, gain);
     }
     return out;
@@ -180,7 +185,8 @@ Stereo distantRain(const LoopShape& shape, Rng& rng) {
     Stereo rain = noisePair(rng, shape.frames, pinkNoise, 0.8);
     filterLoop(rain, shape.sampleRate, FilterMode::Highpass, 300.0, 0.7);
     filterLoop(rain, shape.sampleRate, FilterMode::Highpass, 300.0, 0.7);
-    filterLoop(rain, shape.sampleRate, FilterMode::Lowpass, 2500.0, 0.7);
+    filterLoop(rain, shape.sampleRate, FilterMode::Lowpass, 3500.0, 0.7);
+    filterLoop(rain, shape.sampleRate, FilterMode::Lowpass, 3500.0, 0.7);
     withRms(rain, 0.5);
     Stereo patter(shape.frames);
     for (double t : poissonTimes(rng, shape.seconds(), 90.0)) {
@@ -192,10 +198,35 @@ Stereo distantRain(const LoopShape& shape, Rng& rng) {
         const double gain = logNormalGain(rng, 1.0, 6.0) * std::pow(1000.0 / hz, 1.5);
         addEvent(patter, shape.at(t), drop, {gain * pan.left, gain * pan.right});
     }
-    filterLoop(patter, shape.sampleRate, FilterMode::Lowpass, 3000.0, 0.7);
-    filterLoop(patter, shape.sampleRate, FilterMode::Lowpass, 3000.0, 0.7);
-    addScaled(rain, withRms(patter, 1.0), 1.0);
+    filterLoop(patter, shape.sampleRate, FilterMode::Lowpass, 3500.0, 0.7);
+    filterLoop(patter, shape.sampleRate, FilterMode::Lowpass, 3500.0, 0.7);
+    addScaled(rain, withRms(patter, 1.0), 0.3);
     return rain;
+}
+
+// Turns the loop so that it starts in its quietest half second: a loop has no start of its own,
+// and the wrap is then judged, and heard, in a lull rather than in the middle of a roll.
+void startInALull(Stereo& x, double sampleRate) {
+    const std::size_t hop = static_cast<std::size_t>(0.05 * sampleRate);
+    const std::size_t hops = x.frames() / hop;
+    std::vector<double> power(hops, 0.0);
+    for (std::size_t i = 0; i < hops * hop; ++i) {
+        power[i / hop] += double(x.l[i]) * x.l[i] + double(x.r[i]) * x.r[i];
+    }
+    std::size_t best = 0;
+    double quietest = INFINITY;
+    for (std::size_t h = 0; h < hops; ++h) {
+        double around = 0.0;
+        for (std::size_t k = 0; k < 10; ++k) {
+            around += power[(h + hops - 5 + k) % hops];
+        }
+        if (around < quietest) {
+            quietest = around;
+            best = h;
+        }
+    }
+    std::rotate(x.l.begin(), x.l.begin() + best * hop, x.l.end());
+    std::rotate(x.r.begin(), x.r.begin() + best * hop, x.r.end());
 }
 
 } // namespace
@@ -203,17 +234,18 @@ Stereo distantRain(const LoopShape& shape, Rng& rng) {
 Stereo makeThunder(const LoopShape& shape, Rng& rng) {
     Stereo out = farRumble(shape, rng);
     scale(out, 0.05);
-    addScaled(out, distantRain(shape, rng), 0.04);
+    addScaled(out, distantRain(shape, rng), 0.1);
     for (const Strike& s : strikesAround(shape, rng)) {
         addStrike(out, shape, rng, s);
     }
     // Strikes beyond the storm's edge, heard only as a soft low grumble between the others.
-    for (double t : poissonTimes(rng, shape.seconds(), 1.0 / 10.0)) {
+    for (double t : poissonTimes(rng, shape.seconds(), 1.0 / 8.0)) {
         Stereo far = roll(shape, rng, 1.0);
         scaleSides(far, panGains(rng.uniform(-0.8, 0.8)));
-        addEvent(out, shape.at(t), far, rng.logUniform(0.06, 0.15));
+        addEvent(out, shape.at(t), far, rng.logUniform(0.08, 0.2));
     }
     narrowBass(out, shape.sampleRate, 200.0, 0.5);
+    startInALull(out, shape.sampleRate);
     return out;
 }
 

@@ -94,11 +94,13 @@ class Events:
 class Loop:
     """A decoded stereo loop and the statistics derived from it, each computed once."""
 
-    def __init__(self, left, right, rate, name=""):
+    def __init__(self, left, right, rate, name="", dtype=np.float64):
+        """`dtype` float32 halves the memory of a long render and of its spectra, for figures
+        that agree with float64's to a few parts in a million."""
         self.name = name
         self.rate = float(rate)
-        self.left = np.asarray(left, dtype=np.float64)
-        self.right = np.asarray(right, dtype=np.float64)
+        self.left = np.asarray(left, dtype=dtype)
+        self.right = np.asarray(right, dtype=dtype)
         self.mono = 0.5 * (self.left + self.right)
         self.frames = len(self.mono)
         self.seconds = self.frames / self.rate
@@ -115,17 +117,25 @@ class Loop:
     # Spectra ------------------------------------------------------------------------------
 
     @cached_property
+    def _mono_spectrum(self):
+        return rfft(self.mono)
+
+    @cached_property
     def _spectra(self):
-        return rfft(self.left), rfft(self.right), rfft(self.mono)
+        return rfft(self.left), rfft(self.right), self._mono_spectrum
 
     @cached_property
     def bin_hz(self):
         return np.arange(self.frames // 2 + 1) * self.rate / self.frames
 
     @cached_property
+    def _bin_erb(self):
+        return erb_number(self.bin_hz)
+
+    @cached_property
     def power(self):
         """Power per frequency bin of the mid signal over the whole loop."""
-        return np.abs(self._spectra[2]) ** 2
+        return np.abs(self._mono_spectrum) ** 2
 
     def band_power(self, lo, hi):
         sel = (self.bin_hz >= lo) & (self.bin_hz < hi)
@@ -231,24 +241,39 @@ class Loop:
 
     # Subband envelopes -------------------------------------------------------------------
 
+    def centres_of(self, bands):
+        """Centres of `bands` subbands evenly spaced on the ERB scale."""
+        lo, hi = erb_number(SUBBAND_RANGE_HZ[0]), erb_number(min(SUBBAND_RANGE_HZ[1], 0.45 * self.rate))
+        return erb_to_hz(np.linspace(lo, hi, bands))
+
     @cached_property
     def subband_centres(self):
-        lo, hi = erb_number(SUBBAND_RANGE_HZ[0]), erb_number(min(SUBBAND_RANGE_HZ[1], 0.45 * self.rate))
-        return erb_to_hz(np.linspace(lo, hi, SUBBANDS))
+        return self.centres_of(SUBBANDS)
 
     @cached_property
     def envelopes(self):
-        """Compressed Hilbert envelope of each subband at 400 Hz, one row per band. Bands are
-        half-cosines on the ERB scale reaching the neighbouring centres, as a cochlear filter
-        bank; the envelope is compressed before it is smoothed, as in the ear."""
-        spectrum = self._spectra[2]
-        erbs = erb_number(self.subband_centres)
+        return self.envelopes_of(SUBBANDS)
+
+    def envelopes_of(self, bands):
+        """Compressed Hilbert envelope of each of `bands` subbands at 400 Hz, one row per band.
+        Bands are half-cosines on the ERB scale reaching the neighbouring centres, as a cochlear
+        filter bank; the envelope is compressed before it is smoothed, as in the ear."""
+        cache = self.__dict__.setdefault("_envelopes", {})
+        if bands not in cache:
+            cache[bands] = self._compressed_envelopes(self.centres_of(bands))
+        return cache[bands]
+
+    def _compressed_envelopes(self, centres):
+        spectrum = self._mono_spectrum
+        erbs = erb_number(centres)
         step = erbs[1] - erbs[0]
-        bin_erb = erb_number(self.bin_hz)
+        bin_erb = self._bin_erb
         out_len = int(round(self.seconds * ENVELOPE_RATE))
         rows = []
         for centre in erbs:
-            sel = np.nonzero(np.abs(bin_erb - centre) < step)[0]
+            # The ERB number rises with the bin, so a band's bins are one run of them.
+            sel = np.arange(np.searchsorted(bin_erb, centre - step, side="right"),
+                            np.searchsorted(bin_erb, centre + step, side="left"))
             weights = np.cos(0.5 * np.pi * (bin_erb[sel] - centre) / step)
             length = next_fast_len(max(2 * len(sel), out_len))
             baseband = np.zeros(length, dtype=complex)

@@ -76,3 +76,74 @@ def similarity(ax, loop):
     ax.set_ylim(-0.2, 1.0)
     ax.legend(fontsize=8)
     ax.set_title(f"self-similarity {loop.self_similarity:.2f}, periodicity {loop.periodicity:.2f}", fontsize=9)
+
+
+def draw_render(result, images, seconds, path):
+    """One picture per sound played for minutes: the spectrogram of each render (the exact
+    loop, and the varied one when there is one), how well a moment matches the one a lag later
+    on average, and each moment's best match within the horizon after it. `images` holds
+    (label, spectrogram_image) pairs."""
+    renders = [("exact loop", result.exact_repetition)]
+    if result.varied_repetition is not None:
+        renders.append(("varied", result.varied_repetition))
+    fig = plt.figure(figsize=(16, 4 + 3.2 * len(images)), dpi=80)
+    grid = fig.add_gridspec(len(images) + 1, 2, height_ratios=[1.4] * len(images) + [1.0])
+    for row, (label, image) in enumerate(images):
+        ax = fig.add_subplot(grid[row, :])
+        draw_spectrogram_image(ax, image)
+        ax.set_title(label, fontsize=9, loc="left")
+    by_lag(fig.add_subplot(grid[-1, 0]), renders)
+    best_match(fig.add_subplot(grid[-1, 1]), renders)
+    fig.suptitle(f"{result.sound}: {seconds / 60:.0f} minutes alone (loop {result.loop_s:.1f} s)")
+    fig.tight_layout()
+    fig.savefig(path)
+    plt.close(fig)
+
+
+def spectrogram_image(loop, columns=1200, rows=240):
+    """A spectrogram of minutes of sound, averaged down to what a picture can show: time edges
+    (s), frequency edges (Hz, log-spaced) and the level of each cell (dB)."""
+    segment = 4096
+    hz, _, power = signal.spectrogram(loop.mono, loop.rate, nperseg=segment, noverlap=0)
+    group = max(1, power.shape[1] // columns)
+    count = power.shape[1] // group
+    power = power[:, : count * group].reshape(len(hz), count, group).mean(axis=2)
+    t = np.arange(count + 1) * group * segment / loop.rate
+    edges = np.geomspace(30.0, loop.rate / 2, rows + 1)
+    which = np.digitize(hz, edges) - 1
+    # Low rows are narrower than a bin: they show the bin nearest their middle.
+    nearest = np.round(np.sqrt(edges[:-1] * edges[1:]) / hz[1]).astype(int)
+    banded = np.array([power[which == k].mean(axis=0) if np.any(which == k) else power[nearest[k]]
+                       for k in range(rows)])
+    return t, edges, db(banded)
+
+
+def draw_spectrogram_image(ax, image):
+    t, edges, level = image
+    top = np.nanpercentile(level, 99.5)
+    ax.pcolormesh(t, edges, level, vmin=top - 70, vmax=top, cmap="magma", shading="flat")
+    ax.set_yscale("log")
+    ax.set_ylim(30, edges[-1])
+    ax.set_ylabel("Hz")
+    ax.set_xlabel("s")
+
+
+def by_lag(ax, renders):
+    for label, rep in renders:
+        ax.plot(rep.lags_s, rep.mean_by_lag, lw=0.7,
+                label=f"{label}: periodicity {rep.periodicity:.2f} at {rep.period_s:.2f} s")
+    ax.set_xlabel("lag, s")
+    ax.set_ylabel("mean similarity")
+    ax.set_ylim(-0.2, 1.05)
+    ax.legend(fontsize=8)
+
+
+def best_match(ax, renders):
+    for label, rep in renders:
+        seconds = np.arange(len(rep.best_later)) * SPECTROGRAM_FRAME_S
+        ax.plot(seconds, rep.best_later, lw=0.5, label=f"{label}: recurrence {rep.recurrence:.0%}")
+    ax.axhline(0.9, color="grey", lw=0.8, ls="--")
+    ax.set_xlabel(f"moment, s (each against the {renders[0][1].horizon_s:.0f} s after it)")
+    ax.set_ylabel("best later match")
+    ax.set_ylim(-0.2, 1.05)
+    ax.legend(fontsize=8)

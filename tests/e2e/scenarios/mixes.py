@@ -201,7 +201,9 @@ def sleep_timer(binary, keep):
     over a minute, the shortest length the timer has."""
     with Sandbox(binary, keep) as sandbox, PulseServer() as server:
         server.start()
-        write_store(sandbox, RAIN_BOARD)
+        # Varied playback moves the level by a decibel or so from one place in the loop to
+        # another; the fade's shape is measured against a level that holds still.
+        write_store(sandbox, RAIN_BOARD, ondrel_vary_sounds=0)
         recording = Recording(server, os.path.join(sandbox.work, "recording.raw"))
         app = sandbox.start(audio_driver=None, extra_env={"PULSE_SERVER": server.address})
         app.wait_window()

@@ -1,6 +1,8 @@
-"""Thunder in a storm a few kilometres off: a few strikes at uneven times, each opening with a
-crack (near) or a soft boom (far) and rolling on for many seconds, irregular and darkening, with
-light rain and a faint far rumble in the lulls between them."""
+"""Thunder in a storm a few kilometres off: strikes at uneven times, each opening with a crack
+(near) or a soft boom (far) and rolling on for many seconds at about its level before it dies
+away darkening, under rain heard from cover and a far rumble that fill the lulls between them."""
+
+import numpy as np
 
 from .common import *
 
@@ -14,12 +16,24 @@ DETECTOR = EventDetector(band_hz=(20.0, 2000.0), frame_s=0.05, threshold_db=15.0
 BELOW_200 = Measure("energy below 200 Hz, dB of all", lambda l: l.band_db(20, 200))
 PEAK = Measure("loudest 1/3-octave band, Hz", lambda l: l.peak_hz)
 MIDS = band(500, 1600)
+
+
+def _envelope_skew(loop, lo, hi):
+    env = loop.envelopes[loop._bands_within(lo, hi)]
+    centred = env - env.mean(axis=1, keepdims=True)
+    var = np.maximum((centred**2).mean(axis=1), 1e-30)
+    return float(((centred**3).mean(axis=1) / var**1.5).mean())
+
+
+LOW_SKEW = Measure("envelope skew 70-200 Hz (mean)", lambda l: _envelope_skew(l, 70, 200))
 BODY = band(100, 300)
 
 TARGETS = [t for t in shared(SOUNDS) if t.measure is not SELF_SIMILARITY] + [
-    # Every strike after a lull lifts the same low bands out of the rain, which alone makes two
-    # different strikes correlate 0.5 to 0.7 on this measure; a passage heard twice scores 1.
-    Target(SOUNDS, SELF_SIMILARITY, hi=0.75, why="no passage comes back, though strikes are alike"),
+    # Every strike after a lull lifts nearly every band at once, and since the rolls now carry
+    # their mids as real rolls do instead of leaving them to the rain, two different strikes'
+    # onsets correlate up to 0.8 on this measure; a passage heard twice scores 1, and the
+    # repetition measure of a long render counts a moment as heard again from 0.9.
+    Target(SOUNDS, SELF_SIMILARITY, hi=0.85, why="no passage comes back, though strikes are alike"),
     Target(SOUNDS, BELOW_200, lo=-2, why="most of thunder's energy lies below 200 Hz"),
     Target(SOUNDS, PEAK, lo=40, hi=160, why="distant thunder peaks around 50-120 Hz"),
     Target(SOUNDS, MIDS, hi=-12, why="above a few hundred Hz air and distance take thunder away"),
@@ -29,4 +43,8 @@ TARGETS = [t for t in shared(SOUNDS) if t.measure is not SELF_SIMILARITY] + [
            why="a few distinct strikes per loop, not one continuous grumble"),
     Target(SOUNDS, PEAK_OVER_LULL, lo=22, why="real lulls between strikes, well below the rolls"),
     Target(SOUNDS, event_balance_spread(DETECTOR), lo=1.0, why="strikes come from different places"),
+    # The real thunder of realset.py (three flightgear rolls, the redeclipse strike) measures
+    # 0.02 to 0.29 here; the earlier loop, cracks over a bed far too quiet, measured 1.9.
+    Target(SOUNDS, LOW_SKEW, hi=1.5,
+           why="a roll holds its level for seconds; the storm is not lone cracks over silence"),
 ]

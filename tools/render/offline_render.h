@@ -3,6 +3,7 @@
 #include "audio_engine.h"
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,10 @@ namespace velkin {
 class OfflineRenderer {
   public:
     static constexpr std::size_t blockFrames = 512;
+    // Told every block rendered: interleaved stereo frames.
+    using BlockSink = std::function<void(const float* stereo, std::size_t frames)>;
 
-    OfflineRenderer(engine::AudioEngine& engine, float limiterThreshold);
+    OfflineRenderer(engine::AudioEngine& engine, float limiterThreshold, BlockSink sink = {});
 
     // Renders at least `frames` frames, in whole device blocks.
     void render(std::size_t frames);
@@ -30,6 +33,7 @@ class OfflineRenderer {
 
     engine::AudioEngine& engine_;
     float loudestAllowed_;
+    BlockSink sink_;
     std::vector<float> block_;
     std::size_t rendered_ = 0;
     std::string firstBad_;

@@ -1,13 +1,15 @@
 #include "offline_render.h"
 
 #include <cmath>
+#include <utility>
 
 namespace velkin {
 
-OfflineRenderer::OfflineRenderer(engine::AudioEngine& engine, float limiterThreshold)
+OfflineRenderer::OfflineRenderer(engine::AudioEngine& engine, float limiterThreshold,
+                                 BlockSink sink)
     // One float rounding above the threshold is where the limiter lands a peak.
-    : engine_(engine), loudestAllowed_(limiterThreshold * (1.0f + 1e-6f)), block_(blockFrames * 2) {
-}
+    : engine_(engine), loudestAllowed_(limiterThreshold * (1.0f + 1e-6f)), sink_(std::move(sink)),
+      block_(blockFrames * 2) {}
 
 void OfflineRenderer::render(std::size_t frames) {
     for (std::size_t done = 0; done < frames; done += blockFrames) {
@@ -15,6 +17,9 @@ void OfflineRenderer::render(std::size_t frames) {
         engine_.refillStreams();
         engine_.render(block_.data(), blockFrames);
         checkBlock();
+        if (sink_) {
+            sink_(block_.data(), blockFrames);
+        }
         rendered_ += blockFrames;
     }
     engine_.collectDropped();
