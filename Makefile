@@ -3,7 +3,7 @@ BUILD_DIR := build
 BUILD_TYPE ?= RelWithDebInfo
 
 .PHONY: all setup configure build run test bench fuzz screenshots soundcheck soundcheck-real package \
-	format format-check clean
+	format format-check tidy tidy-check clean
 
 all: build
 
@@ -55,10 +55,19 @@ soundcheck-real: build
 # The C and C++ sources as .clang-format says: `format` rewrites them, `format-check` names
 # each file and line that differs.
 CLANG_FORMAT := clang-format-14
-format:
+format: setup
 	@git ls-files -z '*.c' '*.h' '*.cpp' | xargs -0 $(CLANG_FORMAT) -i
-format-check:
+format-check: setup
 	@git ls-files -z '*.c' '*.h' '*.cpp' | xargs -0 $(CLANG_FORMAT) --dry-run -Werror
+
+# Names and braces as the .clang-tidy files say, with clang-tidy; both name each file and line
+# with a finding. Only files whose content tools/style/tidy-passed does not hold as passing are
+# checked (all of them when a .clang-tidy file changes): `tidy` adds what passes to that
+# record, `tidy-check` (CI) leaves it as it is.
+tidy: configure
+	@/usr/bin/python3 tools/style/tidy.py $(BUILD_DIR) --record
+tidy-check: configure
+	@/usr/bin/python3 tools/style/tidy.py $(BUILD_DIR)
 
 clean:
 	rm -rf $(BUILD_DIR)
