@@ -1,7 +1,7 @@
 #include "quick_test_setup.h"
 
-#include "icon_button_accessibility.h"
 #include "test_board.h"
+#include "ui/controls/icon_button_accessibility.h"
 
 #include <QQmlEngine>
 #include <QQuickStyle>

@@ -7,9 +7,9 @@
 // of sounds that stay.
 
 #include "fake_platform.h"
-#include "library_model.h"
 #include "ondrel_controller.h"
-#include "picker_model.h"
+#include "ui/models/library_model.h"
+#include "ui/models/picker_model.h"
 
 #include <QAbstractItemModelTester>
 #include <QCoroTask>

@@ -1,7 +1,7 @@
 // The window's size in the preferences store: what a saved value gives back at start, and
 // when a size is saved.
 #include "fake_preferences_store.h"
-#include "window_size_memory.h"
+#include "ui/models/window_size_memory.h"
 
 #include <QQuickWindow>
 #include <QSignalSpy>
