@@ -2,7 +2,8 @@
 BUILD_DIR := build
 BUILD_TYPE ?= RelWithDebInfo
 
-.PHONY: all setup configure build run test bench fuzz screenshots soundcheck soundcheck-real package clean
+.PHONY: all setup configure build run test bench fuzz screenshots soundcheck soundcheck-real package \
+	format format-check tidy tidy-check clean
 
 all: build
 
@@ -50,6 +51,23 @@ soundcheck: build
 soundcheck-real: build
 	@/usr/bin/python3 tools/soundcheck/soundcheck.py $(BUILD_DIR)/assets/audio --real --detail \
 	    --fetch-real --pictures $(BUILD_DIR)/soundcheck
+
+# The C and C++ sources as .clang-format says: `format` rewrites them, `format-check` names
+# each file and line that differs.
+CLANG_FORMAT := clang-format-14
+format: setup
+	@git ls-files -z '*.c' '*.h' '*.cpp' | xargs -0 $(CLANG_FORMAT) -i
+format-check: setup
+	@git ls-files -z '*.c' '*.h' '*.cpp' | xargs -0 $(CLANG_FORMAT) --dry-run -Werror
+
+# Names and braces as the .clang-tidy files say, with clang-tidy; both name each file and line
+# with a finding. Only files whose content tools/style/tidy-passed does not hold as passing are
+# checked (all of them when a .clang-tidy file changes): `tidy` adds what passes to that
+# record, `tidy-check` (CI) leaves it as it is.
+tidy: configure
+	@/usr/bin/python3 tools/style/tidy.py $(BUILD_DIR) --record
+tidy-check: configure
+	@/usr/bin/python3 tools/style/tidy.py $(BUILD_DIR)
 
 clean:
 	rm -rf $(BUILD_DIR)

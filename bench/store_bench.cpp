@@ -40,8 +40,9 @@ void BM_VolumeStorm(benchmark::State& state) {
             // The GUI loop turns between slider movements and handles finished saves.
             QCoreApplication::processEvents();
         }
-        for (auto& task : tasks)
+        for (auto& task : tasks) {
             waitForTask(std::move(task));
+        }
         uiSeconds += threadCpuSeconds() - cpuStart;
         calls += callsPerStorm;
     }
@@ -58,12 +59,14 @@ BENCHMARK(BM_VolumeStorm)->Arg(2000)->Iterations(3)->UseRealTime()->Unit(benchma
 // The board text written by every save, for scale.
 void BM_EncodeSevenChannelBoard(benchmark::State& state) {
     std::vector<std::shared_ptr<Channel>> board;
-    for (int i = 0; i < 7; ++i)
+    for (int i = 0; i < 7; ++i) {
         board.push_back(std::make_shared<Channel>(
             Channel{QStringLiteral("0b4b5d0e-6b57-4c8a-9d51-7f0e5c3a2b1%1").arg(i), "rain",
                     0.123456789 * i}));
-    for (auto _ : state)
+    }
+    for (auto _ : state) {
         benchmark::DoNotOptimize(encodeChannelList(board));
+    }
 }
 BENCHMARK(BM_EncodeSevenChannelBoard);
 

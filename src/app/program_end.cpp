@@ -45,8 +45,9 @@ void armWatchdog(std::chrono::milliseconds after) {
 
 std::string joined(const std::vector<std::string>& names) {
     std::string text;
-    for (const std::string& name : names)
+    for (const std::string& name : names) {
         text += (text.empty() ? "" : ", ") + name;
+    }
     return text;
 }
 
@@ -72,8 +73,9 @@ ProgramEnd::ProgramEnd(std::chrono::milliseconds patience, std::chrono::millisec
 }
 
 void ProgramEnd::begin(const QString& reason) {
-    if (ending_)
+    if (ending_) {
         return;
+    }
     ending_ = true;
     signals_.ignoreFromNowOn();
     armWatchdog(patience_ + grace_);
@@ -86,10 +88,12 @@ void ProgramEnd::begin(const QString& reason) {
 }
 
 void ProgramEnd::stopInput() {
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr)
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) {
         return;
-    for (QWindow* window : QGuiApplication::topLevelWindows())
+    }
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
         window->hide();
+    }
 }
 
 void ProgramEnd::quitWhenIdle() {
@@ -136,8 +140,9 @@ void ProgramEnd::giveUp() {
 }
 
 void ProgramEnd::quit(int status) {
-    if (quitting_)
+    if (quitting_) {
         return;
+    }
     quitting_ = true;
     deadline_.stop();
     quitStatus.store(status);

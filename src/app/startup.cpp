@@ -2,7 +2,6 @@
 
 #include "desktop_orientation.h"
 #include "failure.h"
-#include "icon_button_accessibility.h"
 #include "keep_playing.h"
 #include "media_controls.h"
 #include "ondrel_controller.h"
@@ -12,10 +11,11 @@
 #include "shell_window.h"
 #include "single_instance.h"
 #include "sleep_timer.h"
-#include "theme.h"
+#include "ui/controls/icon_button_accessibility.h"
+#include "ui/controls/theme.h"
+#include "ui/models/window_size_memory.h"
 #include "wait_for_task.h"
 #include "window_return.h"
-#include "window_size_memory.h"
 
 #include <QGuiApplication>
 #include <QIcon>

@@ -27,8 +27,9 @@ extern "C" void deliverSignal(int signalNumber) {
 
 TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
     int ends[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, ends) != 0)
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, ends) != 0) {
         throw std::runtime_error(std::string("cannot watch for signals: ") + std::strerror(errno));
+    }
     readEnd_ = ends[0];
     writeEnd_ = ends[1];
     deliveryEnd.store(writeEnd_);
@@ -39,8 +40,9 @@ TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
     action.sa_handler = deliverSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (std::size_t i = 0; i < handled.size(); ++i)
+    for (std::size_t i = 0; i < handled.size(); ++i) {
         ::sigaction(handled[i], &action, &previous_[i]);
+    }
 }
 
 TerminationSignals::~TerminationSignals() {
@@ -66,10 +68,12 @@ void TerminationSignals::takeDelivered() {
     unsigned char numbers[16];
     for (;;) {
         const ssize_t got = ::read(readEnd_, numbers, sizeof numbers);
-        if (got <= 0)
+        if (got <= 0) {
             return;
-        for (ssize_t i = 0; i < got; ++i)
+        }
+        for (ssize_t i = 0; i < got; ++i) {
             emit received(numbers[i]);
+        }
     }
 }
 

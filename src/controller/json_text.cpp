@@ -24,8 +24,9 @@ Decimal shortestDecimal(double magnitude) {
     const auto e = text.find('e');
     Decimal decimal;
     for (char c : text.substr(0, e)) {
-        if (c != '.')
+        if (c != '.') {
             decimal.digits += c;
+        }
     }
     decimal.pointPosition = std::stoi(text.substr(e + 1)) + 1;
     return decimal;
@@ -33,8 +34,9 @@ Decimal shortestDecimal(double magnitude) {
 
 std::string exponentForm(const Decimal& d) {
     std::string out(1, d.digits[0]);
-    if (d.digits.size() > 1)
+    if (d.digits.size() > 1) {
         out += "." + d.digits.substr(1);
+    }
     const int exponent = d.pointPosition - 1;
     out += exponent > 0 ? "e+" : "e-";
     out += std::to_string(std::abs(exponent));
@@ -44,10 +46,12 @@ std::string exponentForm(const Decimal& d) {
 std::string fixedForm(const Decimal& d) {
     const int k = static_cast<int>(d.digits.size());
     const int n = d.pointPosition;
-    if (n <= 0)
+    if (n <= 0) {
         return "0." + std::string(-n, '0') + d.digits;
-    if (n >= k)
+    }
+    if (n >= k) {
         return d.digits + std::string(n - k, '0') + ".0";
+    }
     return d.digits.substr(0, n) + "." + d.digits.substr(n);
 }
 
@@ -93,21 +97,24 @@ void appendEscaped(QString& out, char16_t unit) {
         out += QLatin1String("\\t");
         return;
     default:
-        if (unit < 0x20)
+        if (unit < 0x20) {
             out += unicodeEscape(unit);
-        else
+        } else {
             out += QChar(unit);
+        }
     }
 }
 
 } // namespace
 
 QString jsonNumberText(double value) {
-    if (!std::isfinite(value))
+    if (!std::isfinite(value)) {
         return QStringLiteral("null");
+    }
     const std::string sign = std::signbit(value) ? "-" : "";
-    if (value == 0.0)
+    if (value == 0.0) {
         return QString::fromStdString(sign + "0.0");
+    }
     return QString::fromStdString(sign + magnitudeText(std::fabs(value)));
 }
 

@@ -46,11 +46,13 @@ QCoro::Task<> awaitBoth(QCoro::Task<> first, QCoro::Task<> second) {
     try {
         co_await std::move(second);
     } catch (...) {
-        if (!failure)
+        if (!failure) {
             failure = std::current_exception();
+        }
     }
-    if (failure)
+    if (failure) {
         std::rethrow_exception(failure);
+    }
 }
 
 // Waits for every one, then rethrows the first failure.
@@ -73,8 +75,9 @@ QCoro::Task<> awaitAll(std::vector<QCoro::Task<>> tasks) {
 } // namespace
 
 double clampVolume(double volume) {
-    if (std::isnan(volume) || volume <= 0.0)
+    if (std::isnan(volume) || volume <= 0.0) {
         return 0.0;
+    }
     return std::min(volume, 1.0);
 }
 
@@ -104,12 +107,14 @@ std::vector<std::shared_ptr<Channel>> OndrelController::audibleChannels() const 
     // Asked at every change notification, so it stays linear on boards of thousands.
     QSet<QString> withPlayer;
     withPlayer.reserve(static_cast<qsizetype>(_players.size()));
-    for (const auto& [channelId, player] : _players)
+    for (const auto& [channelId, player] : _players) {
         withPlayer.insert(channelId);
+    }
     std::vector<std::shared_ptr<Channel>> audible;
     for (const auto& channel : _channels) {
-        if (channel->volume > audibleThreshold && withPlayer.contains(channel->id))
+        if (channel->volume > audibleThreshold && withPlayer.contains(channel->id)) {
             audible.push_back(channel);
+        }
     }
     return audible;
 }
@@ -123,8 +128,9 @@ QCoro::Task<> OndrelController::init() {
     _platform.mix.setVariation(_variesSounds);
     // A copy: the list is not changed while init runs, but the loop must not depend on it.
     const auto channels = _channels;
-    for (const auto& channel : channels)
+    for (const auto& channel : channels) {
         co_await _attachPlayer(channel);
+    }
     _ready = true;
     emit changed();
 }
@@ -154,8 +160,9 @@ QCoro::Task<> OndrelController::_restoreSettings() {
 void OndrelController::_restoreDisabledSoundIds(const PreferencesStore& store) {
     const auto text =
         readOrReport(disabledSoundIdsKey, [&] { return store.readText(disabledSoundIdsKey); });
-    if (!text || text->isEmpty())
+    if (!text || text->isEmpty()) {
         return;
+    }
     try {
         decodeSoundIdList(*text, _disabledSoundIds);
     } catch (...) {
@@ -178,9 +185,10 @@ void OndrelController::_restoreChannels(const PreferencesStore& store) {
 
 void OndrelController::_seedDefaults() {
     _channels.clear();
-    for (const char* soundId : seededSoundIds)
+    for (const char* soundId : seededSoundIds) {
         _channels.push_back(std::make_shared<Channel>(
             Channel{freshChannelId(), QString::fromLatin1(soundId), 0.0}));
+    }
 }
 
 QCoro::Task<> OndrelController::_attachPlayer(std::shared_ptr<Channel> channel) {
@@ -213,8 +221,9 @@ void OndrelController::_registerPlayer(const QString& channelId, PlayerPtr playe
 
 QCoro::Task<> OndrelController::_disposePlayer(QString channelId) {
     const auto entry = _playerEntry(channelId);
-    if (entry == _players.end())
+    if (entry == _players.end()) {
         co_return;
+    }
     PlayerPtr player = std::move(entry->second);
     _players.erase(entry);
     co_await player->dispose();
@@ -236,19 +245,22 @@ QCoro::Task<> OndrelController::_persist() {
 QCoro::Task<> OndrelController::_playOrPause(PlayerPtr player, double volume) {
     for (;;) {
         const quint64 seen = _pauseChanges;
-        if (volume > audibleThreshold && !_paused)
+        if (volume > audibleThreshold && !_paused) {
             co_await player->play();
-        else
+        } else {
             co_await player->pause();
-        if (seen == _pauseChanges)
+        }
+        if (seen == _pauseChanges) {
             co_return;
+        }
     }
 }
 
 void OndrelController::dispose() {
     _sleepTimer->dispose();
-    for (auto& [channelId, player] : _players)
+    for (auto& [channelId, player] : _players) {
         startReported("disposing a player", player->dispose());
+    }
     _players.clear();
     disconnect(this, &OndrelController::changed, nullptr, nullptr);
     disconnect(this, &OndrelController::pausedChanged, nullptr, nullptr);
@@ -268,9 +280,10 @@ OndrelController::Players::iterator OndrelController::_playerEntry(const QString
 
 std::shared_ptr<Channel> OndrelController::_findChannel(const QString& channelId) {
     const auto found = _channelPosition(channelId);
-    if (found == _channels.end())
+    if (found == _channels.end()) {
         throw std::out_of_range("no such element: no channel has the id " +
                                 channelId.toStdString());
+    }
     return *found;
 }
 
@@ -289,11 +302,13 @@ QCoro::Task<> OndrelController::addChannel(QString soundId) {
 }
 
 QCoro::Task<> OndrelController::removeChannel(QString channelId) {
-    if (_channels.size() <= 1)
+    if (_channels.size() <= 1) {
         co_return;
+    }
     const auto found = _channelPosition(channelId);
-    if (found == _channels.end())
+    if (found == _channels.end()) {
         co_return;
+    }
     _channels.erase(found);
     co_await _disposePlayer(channelId);
     emit changed();
@@ -302,19 +317,22 @@ QCoro::Task<> OndrelController::removeChannel(QString channelId) {
 
 QCoro::Task<> OndrelController::changeChannelSound(QString channelId, QString soundId) {
     const auto channel = _findChannel(channelId);
-    if (channel->soundId == soundId)
+    if (channel->soundId == soundId) {
         co_return;
+    }
     channel->soundId = soundId;
     const PlayerPtr player = _playerFor(channelId);
-    if (!player)
+    if (!player) {
         co_return;
+    }
     // The old sound must not come back for the time the new one takes to load. A pause or
     // resume while it loads overrules this change's resume.
     const bool resumes = _paused && channel->volume > audibleThreshold;
     const quint64 pauseChanges = _pauseChanges;
     co_await player->setSource(assetPathFor(soundId));
-    if (resumes && pauseChanges == _pauseChanges)
+    if (resumes && pauseChanges == _pauseChanges) {
         _resumeBeforePlaying(channel->volume);
+    }
     co_await player->setVolume(clampVolume(channel->volume));
     co_await _playOrPause(player, channel->volume);
     emit changed();
@@ -326,8 +344,9 @@ QCoro::Task<> OndrelController::setChannelVolume(QString channelId, double volum
     const auto channel = _findChannel(channelId);
     channel->volume = clamped;
     const PlayerPtr player = _playerFor(channelId);
-    if (!player)
+    if (!player) {
         co_return;
+    }
     _resumeBeforePlaying(clamped);
     co_await player->setVolume(clamped);
     co_await _playOrPause(player, clamped);
@@ -386,25 +405,28 @@ QCoro::Task<> OndrelController::cycleTheme() {
 }
 
 QCoro::Task<> OndrelController::setSoundEnabled(QString soundId, bool enabled) {
-    if (enabled)
+    if (enabled) {
         _disabledSoundIds.removeAll(soundId);
-    else if (!_disabledSoundIds.contains(soundId))
+    } else if (!_disabledSoundIds.contains(soundId)) {
         _disabledSoundIds.append(soundId);
+    }
     emit changed();
     PreferencesStore* store = co_await _platform.stores.obtainStore();
     co_await store->writeText(disabledSoundIdsKey, encodeSoundIdList(_disabledSoundIds));
 }
 
 QCoro::Task<> OndrelController::pauseAll() {
-    if (_paused)
+    if (_paused) {
         co_return;
+    }
     _setPaused(true);
     co_await _applyPausedState();
 }
 
 QCoro::Task<> OndrelController::resumeAll() {
-    if (!_paused)
+    if (!_paused) {
         co_return;
+    }
     _setPaused(false);
     co_await _applyPausedState();
 }
@@ -423,8 +445,9 @@ void OndrelController::_setPaused(bool paused) {
 // before a pause keeps to it, one asked during the pause ends it. (A sound change decides
 // then, and resumes once its new sound is loaded.)
 void OndrelController::_resumeBeforePlaying(double volume) {
-    if (_paused && volume > audibleThreshold)
+    if (_paused && volume > audibleThreshold) {
         startReported("resuming the board", resumeAll());
+    }
 }
 
 // Pausing reaches every player, resuming the audible channels' ones. The requests go out
@@ -434,14 +457,16 @@ QCoro::Task<> OndrelController::_applyPausedState() {
     // A player belongs to the first channel with its id.
     QHash<QString, double> volumes;
     volumes.reserve(static_cast<qsizetype>(_channels.size()));
-    for (auto channel = _channels.rbegin(); channel != _channels.rend(); ++channel)
+    for (auto channel = _channels.rbegin(); channel != _channels.rend(); ++channel) {
         volumes.insert((*channel)->id, (*channel)->volume);
+    }
     std::vector<QCoro::Task<>> requests;
     const Players players = _players;
     for (const auto& [channelId, player] : players) {
         const double volume = volumes.value(channelId, 0.0);
-        if (_paused || volume > audibleThreshold)
+        if (_paused || volume > audibleThreshold) {
             requests.push_back(_playOrPause(player, volume));
+        }
     }
     co_await awaitAll(std::move(requests));
 }
@@ -454,10 +479,12 @@ std::vector<const SoundPreset*> OndrelController::presetsForPicker(const QString
     const QString q = foldedQuery(query);
     std::vector<const SoundPreset*> presets;
     for (const SoundPreset& preset : soundCatalog) {
-        if (!isSoundEnabled(toQString(preset.id)))
+        if (!isSoundEnabled(toQString(preset.id))) {
             continue;
-        if (q.isEmpty() || fieldContains(preset.label, q) || fieldContains(preset.id, q))
+        }
+        if (q.isEmpty() || fieldContains(preset.label, q) || fieldContains(preset.id, q)) {
             presets.push_back(&preset);
+        }
     }
     return presets;
 }

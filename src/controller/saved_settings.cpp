@@ -17,8 +17,9 @@ template <typename Items, typename ItemText>
 QString joined(char16_t open, const Items& items, ItemText itemText, char16_t close) {
     QString out(open);
     for (const auto& item : items) {
-        if (out.size() > 1)
+        if (out.size() > 1) {
             out += u',';
+        }
         out += itemText(item);
     }
     return out + close;
@@ -40,22 +41,26 @@ bool codeUnitLess(const QString& a, const QString& b) {
 
 QJsonArray parseArray(const QString& text) {
     const std::optional<QJsonDocument> document = readStrictJson(text.toUtf8());
-    if (!document)
+    if (!document) {
         throw SavedTextError("not JSON");
-    if (!document->isArray())
+    }
+    if (!document->isArray()) {
         throw SavedTextError("not a JSON array");
+    }
     return document->array();
 }
 
 std::shared_ptr<Channel> channelFrom(const QJsonValue& element) {
-    if (!element.isObject())
+    if (!element.isObject()) {
         throw SavedTextError("a channel is not a JSON object");
+    }
     const QJsonObject object = element.toObject();
     const QJsonValue id = object.value(QStringLiteral("id"));
     const QJsonValue soundId = object.value(QStringLiteral("soundId"));
     const QJsonValue volume = object.value(QStringLiteral("volume"));
-    if (!id.isString() || !soundId.isString() || !volume.isDouble())
+    if (!id.isString() || !soundId.isString() || !volume.isDouble()) {
         throw SavedTextError("a channel lacks a string id, a string soundId or a number volume");
+    }
     return std::make_shared<Channel>(Channel{id.toString(), soundId.toString(), volume.toDouble()});
 }
 
@@ -73,8 +78,9 @@ QString encodeSoundIdList(QStringList ids) {
 
 std::vector<std::shared_ptr<Channel>> decodeChannelList(const QString& text) {
     std::vector<std::shared_ptr<Channel>> channels;
-    for (const QJsonValue& element : parseArray(text))
+    for (const QJsonValue& element : parseArray(text)) {
         channels.push_back(channelFrom(element));
+    }
     return channels;
 }
 
@@ -82,10 +88,12 @@ void decodeSoundIdList(const QString& text, QStringList& into) {
     const QJsonArray array = parseArray(text);
     into.clear();
     for (const QJsonValue& element : array) {
-        if (!element.isString())
+        if (!element.isString()) {
             throw SavedTextError("a switched-off sound id is not a string");
-        if (!into.contains(element.toString()))
+        }
+        if (!into.contains(element.toString())) {
             into.append(element.toString());
+        }
     }
 }
 

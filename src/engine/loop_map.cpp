@@ -6,8 +6,8 @@
 #include <array>
 #include <cmath>
 #include <limits>
-#include <numeric>
 #include <numbers>
+#include <numeric>
 #include <utility>
 
 namespace velkin::engine {
@@ -190,7 +190,8 @@ std::vector<float> bedUnder(const std::vector<float>& level, std::size_t width) 
         for (std::size_t k = 0; k < width; ++k) {
             window[k] = level[(h + n + k - width / 2) % n];
         }
-        const auto rank = static_cast<std::ptrdiff_t>(kBedPercentile * static_cast<double>(width - 1));
+        const auto rank =
+            static_cast<std::ptrdiff_t>(kBedPercentile * static_cast<double>(width - 1));
         std::nth_element(window.begin(), window.begin() + rank, window.end());
         bed[h] = window[static_cast<std::size_t>(rank)];
     }
@@ -227,8 +228,12 @@ std::vector<Features> describe(const HopPowers& p) {
     const auto right = decibels(p.right, 3);
     std::vector<Features> out(n);
     for (std::size_t h = 0; h < n; ++h) {
-        out[h] = {bands[0][h], bands[1][h], bands[2][h], bands[3][h],
-                  slow[(h + 12) % n] - slow[(h + n - 12) % n], left[h] - right[h]};
+        out[h] = {bands[0][h],
+                  bands[1][h],
+                  bands[2][h],
+                  bands[3][h],
+                  slow[(h + 12) % n] - slow[(h + n - 12) % n],
+                  left[h] - right[h]};
     }
     return out;
 }
@@ -346,13 +351,15 @@ LoopMap::LoopMap(const Clip& clip, int sampleRate) {
     const auto powers = measure(clip, sampleRate, hopFrames, n);
     const auto events = findEvents(powers, static_cast<std::size_t>(kBedSeconds / kHopSeconds) | 1);
     const auto eventful = static_cast<double>(std::count(events.begin(), events.end(), true));
-    const double fadeSeconds =
-        eventful < kEventfulShare * static_cast<double>(n) ? kDenseFadeSeconds : kEventfulFadeSeconds;
+    const double fadeSeconds = eventful < kEventfulShare * static_cast<double>(n)
+                                   ? kDenseFadeSeconds
+                                   : kEventfulFadeSeconds;
     const auto fadeFrames = static_cast<std::size_t>(std::lround(fadeSeconds * sampleRate));
     fadeIn_.resize(fadeFrames);
     for (std::size_t k = 0; k < fadeFrames; ++k) {
-        fadeIn_[k] = static_cast<float>(std::sin(0.5 * std::numbers::pi * (static_cast<double>(k) + 0.5) /
-                                                 static_cast<double>(fadeFrames)));
+        fadeIn_[k] =
+            static_cast<float>(std::sin(0.5 * std::numbers::pi * (static_cast<double>(k) + 0.5) /
+                                        static_cast<double>(fadeFrames)));
     }
     const std::size_t fadeHops = (fadeFrames + hopFrames - 1) / hopFrames;
     shaped_ = eventful >= kShapedShare * static_cast<double>(n);

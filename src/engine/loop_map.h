@@ -1,8 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <array>
 #include <span>
 #include <vector>
 
@@ -48,7 +48,8 @@ class LoopMap {
     }
 
     std::size_t memoryBytes() const {
-        return flags_.capacity() + (targets_.capacity() + firstTarget_.capacity()) * sizeof(std::uint32_t) +
+        return flags_.capacity() +
+               (targets_.capacity() + firstTarget_.capacity()) * sizeof(std::uint32_t) +
                fadeIn_.capacity() * sizeof(float);
     }
 

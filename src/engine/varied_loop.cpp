@@ -45,7 +45,8 @@ std::uint64_t mixSeed(std::uint64_t seed) {
 }
 
 float sampleOf(const Clip& clip, std::size_t frame, int channel) {
-    const std::size_t index = clip.channels == 1 ? frame : 2 * frame + static_cast<std::size_t>(channel);
+    const std::size_t index =
+        clip.channels == 1 ? frame : 2 * frame + static_cast<std::size_t>(channel);
     return fromSample16(clip.samples[index]);
 }
 
@@ -111,8 +112,8 @@ double VariedLoop::nextUniform() noexcept {
 
 std::uint64_t VariedLoop::stretchLength() noexcept {
     const double rate = clip_->map.hopFrames() / 0.02;
-    const double seconds =
-        kShortestStretchSeconds + (kLongestStretchSeconds - kShortestStretchSeconds) * nextUniform();
+    const double seconds = kShortestStretchSeconds +
+                           (kLongestStretchSeconds - kShortestStretchSeconds) * nextUniform();
     return static_cast<std::uint64_t>(seconds * rate);
 }
 
@@ -182,7 +183,8 @@ void VariedLoop::playOn(Head& head, float* stereo, std::size_t frames) noexcept 
     std::size_t i = 0;
     while (i < frames) {
         if (clip.channels == 2 && head.at >= clearFrom && head.at < clearTo) {
-            const auto clear = static_cast<std::size_t>((clearTo - head.at + head.step - 1) / head.step);
+            const auto clear =
+                static_cast<std::size_t>((clearTo - head.at + head.step - 1) / head.step);
             const std::size_t run = std::min(frames - i, clear);
             interpolateStereo(clip.samples.data(), head, stereo + 2 * i, run);
             i += run;
@@ -200,7 +202,8 @@ void VariedLoop::interpolateStereo(const std::int16_t* samples, Head& head, floa
         const float t = static_cast<float>(head.at & kFraction) * 0x1.0p-32f;
         for (std::ptrdiff_t c = 0; c < 2; ++c) {
             stereo[2 * i + static_cast<std::size_t>(c)] =
-                cubic(fromSample16(s[c - 2]), fromSample16(s[c]), fromSample16(s[c + 2]), fromSample16(s[c + 4]), t);
+                cubic(fromSample16(s[c - 2]), fromSample16(s[c]), fromSample16(s[c + 2]),
+                      fromSample16(s[c + 4]), t);
         }
         head.at += head.step;
     }
@@ -263,7 +266,8 @@ void VariedLoop::cutDue() noexcept {
         return;
     }
     stretches_[state_.stretchesMade % kStretches] =
-        Stretch{state_.stretchFrom, static_cast<std::uint32_t>((hop + map.hops() - state_.stretchFrom) % map.hops()),
+        Stretch{state_.stretchFrom,
+                static_cast<std::uint32_t>((hop + map.hops() - state_.stretchFrom) % map.hops()),
                 state_.head.step};
     ++state_.stretchesMade;
     startStretch(target);
@@ -304,7 +308,8 @@ std::uint32_t VariedLoop::pickTarget(std::size_t hop) noexcept {
     return target;
 }
 
-std::uint64_t VariedLoop::stretchesSinceHeard(std::uint32_t target, std::size_t hop) const noexcept {
+std::uint64_t VariedLoop::stretchesSinceHeard(std::uint32_t target,
+                                              std::size_t hop) const noexcept {
     const std::size_t hops = clip_->map.hops();
     const auto within = [hops, target](std::uint32_t from, std::uint32_t length) {
         const std::size_t start = (from + hops - kMarginHops) % hops;
@@ -340,7 +345,8 @@ void VariedLoop::startStretch(std::uint32_t target) noexcept {
     const double spread = eventful ? kEventRateSpread : map.shaped() ? kShapeRateSpread : 0.0;
     const double rate = spread > 0.0 ? paceFor(target, hopsAhead, spread) : 1.0;
     state_.incoming.at = static_cast<std::uint64_t>(target) * map.hopFrames() << 32;
-    state_.incoming.step = static_cast<std::uint64_t>(std::llround(rate * static_cast<double>(kOne)));
+    state_.incoming.step =
+        static_cast<std::uint64_t>(std::llround(rate * static_cast<double>(kOne)));
     state_.fading = true;
     state_.fadeDone = 0;
     state_.stretchFrom = target;

@@ -19,14 +19,16 @@ MixSummary summarizeMix(const OndrelController& controller) {
         // What the player plays: a sound id that names nothing plays the first sound.
         const SoundPreset& preset = SoundPreset::byId(channel->soundId.toStdString());
         const QString label = toQString(preset.label);
-        if (labels.contains(label))
+        if (labels.contains(label)) {
             continue;
+        }
         labels.append(label);
         // Catalog ids are lower-case letters and underscores, which a path element allows.
         trackId += '/' + toQString(preset.id);
     }
-    if (labels.isEmpty())
+    if (labels.isEmpty()) {
         return {};
+    }
     const auto status =
         controller.paused() ? MixSummary::Status::Paused : MixSummary::Status::Playing;
     return {status, labels.join(titleSeparator), trackId};

@@ -26,16 +26,18 @@ MprisService::MprisService(OndrelController& controller, WindowActions window, Q
 }
 
 MprisService::~MprisService() {
-    if (!busName_.isEmpty())
+    if (!busName_.isEmpty()) {
         bus_.unregisterService(busName_);
+    }
     bus_.unregisterObject(QString::fromLatin1(objectPath));
 }
 
 void MprisService::publish() {
     if (!bus_.isConnected()) {
         failure_ = bus_.lastError().message();
-        if (failure_.isEmpty())
+        if (failure_.isEmpty()) {
             failure_ = QStringLiteral("not connected to the session bus");
+        }
         return;
     }
     if (!bus_.registerObject(QString::fromLatin1(objectPath), this,
@@ -63,8 +65,9 @@ MixSummary MprisService::summary() const {
 
 QVariantMap MprisService::metadata() const {
     const MixSummary mix = summary();
-    if (mix.trackId.isEmpty())
+    if (mix.trackId.isEmpty()) {
         return {};
+    }
     return {{QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(mix.trackId))},
             {QStringLiteral("xesam:title"), mix.title}};
 }
@@ -80,44 +83,52 @@ void MprisService::setVolume(double volume) {
 }
 
 void MprisService::play() {
-    if (controller_)
+    if (controller_) {
         startReported("resuming the board", controller_->resumeAll());
+    }
 }
 
 void MprisService::pause() {
-    if (controller_)
+    if (controller_) {
         startReported("pausing the board", controller_->pauseAll());
+    }
 }
 
 void MprisService::playPause() {
-    if (controller_)
+    if (controller_) {
         startReported("pausing or resuming the board", controller_->togglePause());
+    }
 }
 
 void MprisService::raise() {
-    if (window_.raise)
+    if (window_.raise) {
         window_.raise();
+    }
 }
 
 void MprisService::quit() {
-    if (window_.quit)
+    if (window_.quit) {
         window_.quit();
+    }
 }
 
 void MprisService::announceChanges() {
     const MixSummary now = summary();
     QVariantMap changed;
-    if (now.status != announced_.status)
+    if (now.status != announced_.status) {
         changed.insert(QStringLiteral("PlaybackStatus"), statusText(now.status));
-    if (now.title != announced_.title || now.trackId != announced_.trackId)
+    }
+    if (now.title != announced_.title || now.trackId != announced_.trackId) {
         changed.insert(QStringLiteral("Metadata"), metadata());
+    }
     announced_ = now;
     if (volume() != announcedVolume_) {
         announcedVolume_ = volume();
         changed.insert(QStringLiteral("Volume"), announcedVolume_);
     }
-    if (changed.isEmpty() || busName_.isEmpty())
+    if (changed.isEmpty() || busName_.isEmpty()) {
         return;
+    }
     QDBusMessage signal = QDBusMessage::createSignal(
         QString::fromLatin1(objectPath), QStringLiteral("org.freedesktop.DBus.Properties"),
         QStringLiteral("PropertiesChanged"));

@@ -44,15 +44,17 @@ PauseKeys::PauseKeys(OndrelController& controller, QQuickWindow& window)
 }
 
 bool PauseKeys::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress || !controller_)
+    if (event->type() != QEvent::KeyPress || !controller_) {
         return QObject::eventFilter(watched, event);
+    }
     const auto& key = static_cast<const QKeyEvent&>(*event);
     // Holding a key down must not flicker the mix.
     KeyAction action = KeyAction::None;
-    if (!key.isAutoRepeat() && watched == window_)
+    if (!key.isAutoRepeat() && watched == window_) {
         action = mediaKeyAction(key);
-    else if (!key.isAutoRepeat() && watched == rootItem_)
+    } else if (!key.isAutoRepeat() && watched == rootItem_) {
         action = spaceAction(key);
+    }
     switch (action) {
     case KeyAction::None:
         return QObject::eventFilter(watched, event);

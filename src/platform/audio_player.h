@@ -9,7 +9,7 @@ namespace velkin {
 // One looping player per board channel. Every operation completes on the GUI thread.
 // Operations on a disposed player complete at once and do nothing.
 class AudioPlayer {
-public:
+  public:
     virtual ~AudioPlayer() = default;
 
     virtual QCoro::Task<> setLoopModeOne() = 0;
@@ -25,7 +25,7 @@ public:
 };
 
 class AudioPlayerFactory {
-public:
+  public:
     virtual ~AudioPlayerFactory() = default;
     // Shared, because an operation may still hold a player that another one removed.
     virtual std::shared_ptr<AudioPlayer> createPlayer() = 0;

@@ -5,7 +5,7 @@
 namespace velkin {
 
 class AudioSession {
-public:
+  public:
     virtual ~AudioSession() = default;
     // The music-playback profile; a no-op that completes normally where the system has
     // no such notion.
@@ -13,7 +13,7 @@ public:
 };
 
 class AudioSessionProvider {
-public:
+  public:
     virtual ~AudioSessionProvider() = default;
     // The same session for the whole run.
     virtual QCoro::Task<AudioSession*> obtainSession() = 0;

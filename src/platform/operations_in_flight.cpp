@@ -9,8 +9,9 @@ OperationsInFlight& OperationsInFlight::instance() {
 
 std::vector<std::string> OperationsInFlight::names() const {
     std::vector<std::string> names;
-    for (const auto& [number, name] : running_)
+    for (const auto& [number, name] : running_) {
         names.push_back(name);
+    }
     return names;
 }
 
@@ -21,8 +22,9 @@ OperationsInFlight::Ticket::Ticket(OperationsInFlight& registry, std::string nam
 
 OperationsInFlight::Ticket::~Ticket() {
     registry_.running_.erase(number_);
-    if (registry_.running_.empty())
+    if (registry_.running_.empty()) {
         emit registry_.drained();
+    }
 }
 
 } // namespace velkin

@@ -12,7 +12,7 @@ namespace velkin {
 
 // A key holds the other kind of value than the one asked for.
 class StoredKindError : public PlatformError {
-public:
+  public:
     using PlatformError::PlatformError;
 };
 
@@ -44,7 +44,7 @@ struct StoreTrouble {
 // A key-value store of integers and texts. Reads come from memory; a write is visible to
 // later reads at once and its task completes when the value is durable.
 class PreferencesStore {
-public:
+  public:
     virtual ~PreferencesStore() = default;
 
     // Nothing for an absent key; throws StoredKindError when the key holds another kind.
@@ -62,7 +62,7 @@ public:
 };
 
 class PreferencesStoreProvider {
-public:
+  public:
     virtual ~PreferencesStoreProvider() = default;
     // The first request loads every saved value; later ones give the same store at once.
     virtual QCoro::Task<PreferencesStore*> obtainStore() = 0;

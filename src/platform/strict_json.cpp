@@ -18,15 +18,17 @@ class Grammar {
         skipSpace();
         for (;;) {
             // A value is due here.
-            if (at_ == end_)
+            if (at_ == end_) {
                 return false;
+            }
             if (*at_ == '[' || *at_ == '{') {
                 const char container = static_cast<char>(*at_++);
                 skipSpace();
                 if (!take(closing(container))) {
                     open_.push_back(container);
-                    if (container == '{' && !memberName())
+                    if (container == '{' && !memberName()) {
                         return false;
+                    }
                     continue; // its first element is due
                 }
             } else if (!scalar()) {
@@ -35,17 +37,20 @@ class Grammar {
             // A value is complete: close what it completes, up to a comma or the end.
             for (;;) {
                 skipSpace();
-                if (open_.empty())
+                if (open_.empty()) {
                     return at_ == end_;
+                }
                 const char container = open_.back();
                 if (take(',')) {
                     skipSpace();
-                    if (container == '{' && !memberName())
+                    if (container == '{' && !memberName()) {
                         return false;
+                    }
                     break; // the next element is due
                 }
-                if (!take(closing(container)))
+                if (!take(closing(container))) {
                     return false;
+                }
                 open_.pop_back();
             }
         }
@@ -70,11 +75,13 @@ class Grammar {
     }
 
     bool memberName() {
-        if (at_ == end_ || *at_ != '"' || !string())
+        if (at_ == end_ || *at_ != '"' || !string()) {
             return false;
+        }
         skipSpace();
-        if (!take(':'))
+        if (!take(':')) {
             return false;
+        }
         skipSpace();
         return true;
     }
@@ -87,14 +94,17 @@ class Grammar {
                 ++at_;
                 return true;
             }
-            if (c < 0x20)
+            if (c < 0x20) {
                 return false;
+            }
             if (c == '\\') {
-                if (!escape())
+                if (!escape()) {
                     return false;
+                }
             } else if (c >= 0x80) {
-                if (!utf8Sequence())
+                if (!utf8Sequence()) {
                     return false;
+                }
             } else {
                 ++at_;
             }
@@ -104,8 +114,9 @@ class Grammar {
 
     bool escape() {
         ++at_; // the backslash
-        if (at_ == end_)
+        if (at_ == end_) {
             return false;
+        }
         switch (*at_++) {
         case '"':
         case '\\':
@@ -118,8 +129,9 @@ class Grammar {
             return true;
         case 'u':
             for (int i = 0; i < 4; ++i, ++at_) {
-                if (at_ == end_ || !isHexDigit(*at_))
+                if (at_ == end_ || !isHexDigit(*at_)) {
                     return false;
+                }
             }
             return true;
         default:
@@ -136,26 +148,31 @@ class Grammar {
             trailing = 1;
         } else if (lead >= 0xE0 && lead <= 0xEF) {
             trailing = 2;
-            if (lead == 0xE0)
+            if (lead == 0xE0) {
                 low = 0xA0;
-            else if (lead == 0xED)
+            } else if (lead == 0xED) {
                 high = 0x9F;
+            }
         } else if (lead >= 0xF0 && lead <= 0xF4) {
             trailing = 3;
-            if (lead == 0xF0)
+            if (lead == 0xF0) {
                 low = 0x90;
-            else if (lead == 0xF4)
+            } else if (lead == 0xF4) {
                 high = 0x8F;
+            }
         } else {
             return false;
         }
-        if (end_ - at_ <= trailing)
+        if (end_ - at_ <= trailing) {
             return false;
-        if (at_[1] < low || at_[1] > high)
+        }
+        if (at_[1] < low || at_[1] > high) {
             return false;
+        }
         for (int i = 2; i <= trailing; ++i) {
-            if (at_[i] < 0x80 || at_[i] > 0xBF)
+            if (at_[i] < 0x80 || at_[i] > 0xBF) {
                 return false;
+            }
         }
         at_ += trailing + 1;
         return true;
@@ -170,13 +187,16 @@ class Grammar {
         } else {
             return false;
         }
-        if (take('.') && !digits())
+        if (take('.') && !digits()) {
             return false;
+        }
         if (take('e') || take('E')) {
-            if (!take('+'))
+            if (!take('+')) {
                 take('-');
-            if (!digits())
+            }
+            if (!digits()) {
                 return false;
+            }
         }
         return true;
     }
@@ -188,29 +208,34 @@ class Grammar {
     }
 
     void skipDigits() {
-        while (at_ != end_ && *at_ >= '0' && *at_ <= '9')
+        while (at_ != end_ && *at_ >= '0' && *at_ <= '9') {
             ++at_;
+        }
     }
 
     bool word(std::string_view literal) {
-        if (static_cast<std::size_t>(end_ - at_) < literal.size())
+        if (static_cast<std::size_t>(end_ - at_) < literal.size()) {
             return false;
-        if (std::string_view(reinterpret_cast<const char*>(at_), literal.size()) != literal)
+        }
+        if (std::string_view(reinterpret_cast<const char*>(at_), literal.size()) != literal) {
             return false;
+        }
         at_ += literal.size();
         return true;
     }
 
     bool take(unsigned char c) {
-        if (at_ == end_ || *at_ != c)
+        if (at_ == end_ || *at_ != c) {
             return false;
+        }
         ++at_;
         return true;
     }
 
     void skipSpace() {
-        while (at_ != end_ && (*at_ == ' ' || *at_ == '\t' || *at_ == '\n' || *at_ == '\r'))
+        while (at_ != end_ && (*at_ == ' ' || *at_ == '\t' || *at_ == '\n' || *at_ == '\r')) {
             ++at_;
+        }
     }
 
     static bool isHexDigit(unsigned char c) {
@@ -229,15 +254,17 @@ bool isStrictJson(std::string_view text) {
 }
 
 std::optional<QJsonDocument> readStrictJson(QByteArray text) {
-    if (!isStrictJson(std::string_view(text.constData(), static_cast<std::size_t>(text.size()))))
+    if (!isStrictJson(std::string_view(text.constData(), static_cast<std::size_t>(text.size())))) {
         return std::nullopt;
+    }
     // Strict JSON has U+FEFF only inside strings, where its escape means the same; in valid
     // UTF-8 these three bytes are always that character.
     text.replace("\xEF\xBB\xBF", "\\ufeff");
     QJsonParseError error{};
     QJsonDocument document = QJsonDocument::fromJson(text, &error);
-    if (error.error != QJsonParseError::NoError)
+    if (error.error != QJsonParseError::NoError) {
         return std::nullopt;
+    }
     return document;
 }
 

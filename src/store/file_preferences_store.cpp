@@ -32,32 +32,32 @@ PreferencesWriter::Save saveThrough(PreferencesFile& file, StoreOptions::Around 
 } // namespace
 
 FilePreferencesStore::FilePreferencesStore(NativePath path, StoreOptions options)
-    : _file(std::make_unique<PreferencesFile>(std::move(path), options.calls)),
-      _options(std::move(options)), _retryDelay(_options.firstRetry) {
-    LoadedPreferences loaded = _file->load();
-    _values = preferenceValuesOf(loaded.values);
-    _trouble = loaded.trouble;
-    _retry.setSingleShot(true);
-    connect(&_retry, &QTimer::timeout, this, [this] {
+    : file_(std::make_unique<PreferencesFile>(std::move(path), options.calls)),
+      options_(std::move(options)), retryDelay_(options_.firstRetry) {
+    LoadedPreferences loaded = file_->load();
+    values_ = preferenceValuesOf(loaded.values);
+    trouble_ = loaded.trouble;
+    retry_.setSingleShot(true);
+    connect(&retry_, &QTimer::timeout, this, [this] {
         // A file write still under way reports for itself.
-        if (_durable < _made && _finished == _made) {
-            _submit();
+        if (durable_ < made_ && finished_ == made_) {
+            submit();
         }
     });
-    _writer = std::make_unique<PreferencesWriter>(
-        saveThrough(*_file, _options.aroundWrite),
+    writer_ = std::make_unique<PreferencesWriter>(
+        saveThrough(*file_, options_.aroundWrite),
         [this](const PreferencesWriter::Outcome& outcome) {
             QMetaObject::invokeMethod(
-                this, [this, outcome] { _written(outcome); }, Qt::QueuedConnection);
+                this, [this, outcome] { written(outcome); }, Qt::QueuedConnection);
         },
-        _options.spacing);
+        options_.spacing);
 }
 
 FilePreferencesStore::~FilePreferencesStore() = default;
 
 std::optional<std::int64_t> FilePreferencesStore::readInt(const QString& key) const {
-    const auto found = _values.find(key);
-    if (found == _values.end()) {
+    const auto found = values_.find(key);
+    if (found == values_.end()) {
         return std::nullopt;
     }
     const QJsonValue& value = found->second;
@@ -68,8 +68,8 @@ std::optional<std::int64_t> FilePreferencesStore::readInt(const QString& key) co
 }
 
 std::optional<QString> FilePreferencesStore::readText(const QString& key) const {
-    const auto found = _values.find(key);
-    if (found == _values.end()) {
+    const auto found = values_.find(key);
+    if (found == values_.end()) {
         return std::nullopt;
     }
     const QJsonValue& value = found->second;
@@ -80,38 +80,38 @@ std::optional<QString> FilePreferencesStore::readText(const QString& key) const 
 }
 
 QCoro::Task<> FilePreferencesStore::writeInt(const QString& key, std::int64_t value) {
-    return _write(key, QJsonValue(static_cast<qint64>(value)));
+    return write(key, QJsonValue(static_cast<qint64>(value)));
 }
 
 QCoro::Task<> FilePreferencesStore::writeText(const QString& key, const QString& value) {
-    return _write(key, QJsonValue(value));
+    return write(key, QJsonValue(value));
 }
 
-QCoro::Task<> FilePreferencesStore::_write(QString key, QJsonValue value) {
-    _values.insert_or_assign(key, value);
-    _submit();
-    co_await Durable{*this, Waiter{_made, {}, {}}};
+QCoro::Task<> FilePreferencesStore::write(QString key, QJsonValue value) {
+    values_.insert_or_assign(key, value);
+    submit();
+    co_await Durable{*this, Waiter{made_, {}, {}}};
 }
 
 QCoro::Task<> FilePreferencesStore::saveEverything() {
-    _writer->hurry();
-    if (_durable == _made) {
+    writer_->hurry();
+    if (durable_ == made_) {
         co_return;
     }
-    if (_finished == _made) {
-        _submit(); // the newest values' file write failed: once more, now
+    if (finished_ == made_) {
+        submit(); // the newest values' file write failed: once more, now
     }
-    co_await Durable{*this, Waiter{_made, {}, {}}};
+    co_await Durable{*this, Waiter{made_, {}, {}}};
 }
 
-void FilePreferencesStore::_submit() {
+void FilePreferencesStore::submit() {
     // A snapshot: later writes replace entries of ours, never the values it shares.
-    _writer->submit(++_made, _values);
+    writer_->submit(++made_, values_);
 }
 
 void FilePreferencesStore::Durable::await_suspend(std::coroutine_handle<> handle) {
     waiter.resume = handle;
-    store._waiters.push_back(&waiter);
+    store.waiters_.push_back(&waiter);
 }
 
 void FilePreferencesStore::Durable::await_resume() const {
@@ -120,55 +120,55 @@ void FilePreferencesStore::Durable::await_resume() const {
     }
 }
 
-void FilePreferencesStore::_written(const PreferencesWriter::Outcome& outcome) {
-    _finished = std::max(_finished, outcome.upTo);
+void FilePreferencesStore::written(const PreferencesWriter::Outcome& outcome) {
+    finished_ = std::max(finished_, outcome.upTo);
     if (outcome.failure.isEmpty()) {
-        _durable = std::max(_durable, outcome.upTo);
-        _retry.stop();
-        _retryDelay = _options.firstRetry;
-        _setTrouble({});
+        durable_ = std::max(durable_, outcome.upTo);
+        retry_.stop();
+        retryDelay_ = options_.firstRetry;
+        setTrouble({});
     } else {
-        _setTrouble(outcome.trouble);
-        _retryLater();
+        setTrouble(outcome.trouble);
+        retryLater();
     }
-    while (!_waiters.empty() && _waiters.front()->number <= outcome.upTo) {
-        Waiter* waiter = _waiters.front();
-        _waiters.pop_front();
+    while (!waiters_.empty() && waiters_.front()->number <= outcome.upTo) {
+        Waiter* waiter = waiters_.front();
+        waiters_.pop_front();
         waiter->failure = outcome.failure;
         waiter->resume.resume();
     }
 }
 
-void FilePreferencesStore::_setTrouble(const StoreTrouble& trouble) {
-    if (trouble == _trouble) {
+void FilePreferencesStore::setTrouble(const StoreTrouble& trouble) {
+    if (trouble == trouble_) {
         return;
     }
-    _trouble = trouble;
-    if (_troubleWatcher) {
-        _troubleWatcher();
+    trouble_ = trouble;
+    if (troubleWatcher_) {
+        troubleWatcher_();
     }
 }
 
-void FilePreferencesStore::_retryLater() {
-    if (_retry.isActive()) {
+void FilePreferencesStore::retryLater() {
+    if (retry_.isActive()) {
         return;
     }
-    _retry.start(_retryDelay);
-    _retryDelay = std::min(_retryDelay * 2, _options.longestRetry);
+    retry_.start(retryDelay_);
+    retryDelay_ = std::min(retryDelay_ * 2, options_.longestRetry);
 }
 
 FilePreferencesStoreProvider::FilePreferencesStoreProvider(NativePath path, StoreOptions options)
-    : _path(std::move(path)), _options(std::move(options)) {}
+    : path_(std::move(path)), options_(std::move(options)) {}
 FilePreferencesStoreProvider::FilePreferencesStoreProvider()
     : FilePreferencesStoreProvider(defaultPreferencesPath()) {}
 FilePreferencesStoreProvider::~FilePreferencesStoreProvider() = default;
 
 QCoro::Task<PreferencesStore*> FilePreferencesStoreProvider::obtainStore() {
     // Loaded once, at start-up, before any window exists.
-    if (!_store) {
-        _store = std::make_unique<FilePreferencesStore>(_path, _options);
+    if (!store_) {
+        store_ = std::make_unique<FilePreferencesStore>(path_, options_);
     }
-    co_return _store.get();
+    co_return store_.get();
 }
 
 } // namespace velkin

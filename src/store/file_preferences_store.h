@@ -53,19 +53,19 @@ class FilePreferencesStore : public QObject, public PreferencesStore {
     std::optional<QString> readText(const QString& key) const override;
     QCoro::Task<> writeInt(const QString& key, std::int64_t value) override;
     QCoro::Task<> writeText(const QString& key, const QString& value) override;
-    StoreTrouble trouble() const override { return _trouble; }
-    void watchTrouble(std::function<void()> changed) override { _troubleWatcher = changed; }
+    StoreTrouble trouble() const override { return trouble_; }
+    void watchTrouble(std::function<void()> changed) override { troubleWatcher_ = changed; }
 
     // From now on file writes follow each other without the spacing: the program is ending
     // and waits for them.
-    void hurry() { _writer->hurry(); }
+    void hurry() { writer_->hurry(); }
     // Completes once the newest values are durable, writing them again now if their last
     // file write failed; fails if they still cannot be written. Hurries, too.
     QCoro::Task<> saveEverything();
 
-    const NativePath& path() const { return _file->path(); }
+    const NativePath& path() const { return file_->path(); }
     // File writes finished so far (coalescing makes this smaller than the writes made).
-    std::uint64_t fileWrites() const { return _writer->fileWrites(); }
+    std::uint64_t fileWrites() const { return writer_->fileWrites(); }
 
   private:
     struct Waiter {
@@ -81,26 +81,26 @@ class FilePreferencesStore : public QObject, public PreferencesStore {
         void await_resume() const;
     };
 
-    QCoro::Task<> _write(QString key, QJsonValue value);
-    void _submit();
-    void _written(const PreferencesWriter::Outcome& outcome);
-    void _setTrouble(const StoreTrouble& trouble);
-    void _retryLater();
+    QCoro::Task<> write(QString key, QJsonValue value);
+    void submit();
+    void written(const PreferencesWriter::Outcome& outcome);
+    void setTrouble(const StoreTrouble& trouble);
+    void retryLater();
 
-    std::unique_ptr<PreferencesFile> _file;
-    PreferenceValues _values;
-    StoreTrouble _trouble;
-    std::function<void()> _troubleWatcher;
-    const StoreOptions _options;
-    std::chrono::milliseconds _retryDelay;
-    QTimer _retry;
+    std::unique_ptr<PreferencesFile> file_;
+    PreferenceValues values_;
+    StoreTrouble trouble_;
+    std::function<void()> troubleWatcher_;
+    const StoreOptions options_;
+    std::chrono::milliseconds retryDelay_;
+    QTimer retry_;
     // Numbers of snapshots: the newest made, the newest a file write has finished with, and
     // the newest written successfully.
-    std::uint64_t _made = 0;
-    std::uint64_t _finished = 0;
-    std::uint64_t _durable = 0;
-    std::deque<Waiter*> _waiters;
-    std::unique_ptr<PreferencesWriter> _writer; // last: its thread reports to the members above
+    std::uint64_t made_ = 0;
+    std::uint64_t finished_ = 0;
+    std::uint64_t durable_ = 0;
+    std::deque<Waiter*> waiters_;
+    std::unique_ptr<PreferencesWriter> writer_; // last: its thread reports to the members above
 };
 
 // Gives the one store of the program, loading the file at the first request.
@@ -112,12 +112,12 @@ class FilePreferencesStoreProvider : public PreferencesStoreProvider {
 
     QCoro::Task<PreferencesStore*> obtainStore() override;
     // Nothing before the first request.
-    FilePreferencesStore* store() const { return _store.get(); }
+    FilePreferencesStore* store() const { return store_.get(); }
 
   private:
-    NativePath _path;
-    StoreOptions _options;
-    std::unique_ptr<FilePreferencesStore> _store;
+    NativePath path_;
+    StoreOptions options_;
+    std::unique_ptr<FilePreferencesStore> store_;
 };
 
 } // namespace velkin

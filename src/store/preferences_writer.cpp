@@ -24,67 +24,67 @@ QJsonObject jsonObjectOf(const PreferenceValues& values) {
 }
 
 PreferencesWriter::PreferencesWriter(Save save, Written written, std::chrono::milliseconds spacing)
-    : _save(std::move(save)), _written(std::move(written)), _spacing(spacing),
-      _thread([this] { _run(); }) {}
+    : save_(std::move(save)), written_(std::move(written)), spacing_(spacing),
+      thread_([this] { run(); }) {}
 
 PreferencesWriter::~PreferencesWriter() {
     {
-        std::lock_guard lock(_mutex);
-        _stopping = true;
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
     }
-    _wake.notify_one();
-    _thread.join();
+    wake_.notify_one();
+    thread_.join();
 }
 
 void PreferencesWriter::submit(std::uint64_t number, PreferenceValues values) {
     {
-        std::lock_guard lock(_mutex);
-        _waiting = Snapshot{number, std::move(values)};
+        std::lock_guard lock(mutex_);
+        waiting_ = Snapshot{number, std::move(values)};
     }
-    _wake.notify_one();
+    wake_.notify_one();
 }
 
 void PreferencesWriter::hurry() {
     {
-        std::lock_guard lock(_mutex);
-        _hurrying = true;
+        std::lock_guard lock(mutex_);
+        hurrying_ = true;
     }
-    _wake.notify_one();
+    wake_.notify_one();
 }
 
 std::uint64_t PreferencesWriter::fileWrites() const {
-    std::lock_guard lock(_mutex);
-    return _fileWrites;
+    std::lock_guard lock(mutex_);
+    return fileWrites_;
 }
 
-void PreferencesWriter::_run() {
+void PreferencesWriter::run() {
     // So that figures and tools can tell its time from the GUI thread's.
     pthread_setname_np(pthread_self(), "velkin-store");
     for (;;) {
         std::optional<Snapshot> next;
         {
-            std::unique_lock lock(_mutex);
-            _wake.wait(lock, [this] { return _waiting || _stopping; });
-            if (!_waiting) {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return waiting_ || stopping_; });
+            if (!waiting_) {
                 return;
             }
             // Newer snapshots keep replacing the waiting one meanwhile.
-            _wake.wait_until(lock, _nextStart, [this] { return _hurrying || _stopping; });
-            next.swap(_waiting);
-            _nextStart = Clock::now() + _spacing;
+            wake_.wait_until(lock, nextStart_, [this] { return hurrying_ || stopping_; });
+            next.swap(waiting_);
+            nextStart_ = Clock::now() + spacing_;
         }
-        const Outcome outcome = _write(*next);
+        const Outcome outcome = write(*next);
         {
-            std::lock_guard lock(_mutex);
-            ++_fileWrites;
+            std::lock_guard lock(mutex_);
+            ++fileWrites_;
         }
-        _written(outcome);
+        written_(outcome);
     }
 }
 
-PreferencesWriter::Outcome PreferencesWriter::_write(const Snapshot& snapshot) {
+PreferencesWriter::Outcome PreferencesWriter::write(const Snapshot& snapshot) {
     try {
-        _save(jsonObjectOf(snapshot.values));
+        save_(jsonObjectOf(snapshot.values));
         return {snapshot.number, {}, {}};
     } catch (const SaveError& e) {
         return {snapshot.number, QString::fromLocal8Bit(e.what()), e.trouble()};

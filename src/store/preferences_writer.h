@@ -64,20 +64,20 @@ class PreferencesWriter {
         std::uint64_t number;
         PreferenceValues values;
     };
-    void _run();
-    Outcome _write(const Snapshot& snapshot);
+    void run();
+    Outcome write(const Snapshot& snapshot);
 
-    const Save _save;
-    const Written _written;
-    const std::chrono::milliseconds _spacing;
-    mutable std::mutex _mutex;
-    std::condition_variable _wake;
-    std::optional<Snapshot> _waiting;
-    bool _stopping = false;
-    bool _hurrying = false;
-    Clock::time_point _nextStart{};
-    std::uint64_t _fileWrites = 0;
-    std::thread _thread; // last: started once everything above exists
+    const Save save_;
+    const Written written_;
+    const std::chrono::milliseconds spacing_;
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::optional<Snapshot> waiting_;
+    bool stopping_ = false;
+    bool hurrying_ = false;
+    Clock::time_point nextStart_{};
+    std::uint64_t fileWrites_ = 0;
+    std::thread thread_; // last: started once everything above exists
 };
 
 } // namespace velkin

@@ -1,5 +1,6 @@
 import QtQuick
 import Velkin
+import Velkin.Controls
 import QtQuick.Controls
 
 // The shell: the program's one window, holding the page stack whose home is the board.

@@ -1,7 +1,6 @@
 #include "sound_catalog.h"
 
 #include <gtest/gtest.h>
-
 #include <limits>
 #include <map>
 #include <set>
@@ -23,14 +22,15 @@ TEST_P(ByIdTest, ResolvesExactIdOrFallsBackToFirstEntry) {
     EXPECT_EQ(preset.id, GetParam().expectedId);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Catalog, ByIdTest,
-    testing::Values(LookupCase{"wind", "wind"}, LookupCase{"cave_drip", "cave_drip"},
-                    LookupCase{"rain_heavy", "rain_heavy"}, LookupCase{"birds", "birds"},
-                    LookupCase{"", "wind"}, LookupCase{"RAIN", "wind"}, LookupCase{"rain ", "wind"},
-                    LookupCase{" rain", "wind"}, LookupCase{"rain_", "wind"},
-                    LookupCase{std::string("rain\0", 5), "wind"},
-                    LookupCase{"no_such_sound", "wind"}));
+INSTANTIATE_TEST_SUITE_P(Catalog, ByIdTest,
+                         testing::Values(LookupCase{"wind", "wind"},
+                                         LookupCase{"cave_drip", "cave_drip"},
+                                         LookupCase{"rain_heavy", "rain_heavy"},
+                                         LookupCase{"birds", "birds"}, LookupCase{"", "wind"},
+                                         LookupCase{"RAIN", "wind"}, LookupCase{"rain ", "wind"},
+                                         LookupCase{" rain", "wind"}, LookupCase{"rain_", "wind"},
+                                         LookupCase{std::string("rain\0", 5), "wind"},
+                                         LookupCase{"no_such_sound", "wind"}));
 
 TEST(ByIdTest, FallbackIsTheFirstEntryItself) {
     EXPECT_EQ(&SoundPreset::byId("nothing"), &soundCatalog.front());
@@ -89,7 +89,8 @@ TEST(CatalogTest, EntriesAreDistinctAndFilesAreIdPlusExtension) {
     EXPECT_EQ(ids.size(), 21u);
     EXPECT_EQ(labels.size(), 21u);
     EXPECT_EQ(files.size(), 21u);
-    EXPECT_EQ(formats, (std::map<std::string, int>{{"wav", 6}, {"flac", 5}, {"ogg", 7}, {"mp3", 3}}));
+    EXPECT_EQ(formats,
+              (std::map<std::string, int>{{"wav", 6}, {"flac", 5}, {"ogg", 7}, {"mp3", 3}}));
 }
 
 TEST(CatalogTest, SeedSoundsAreInTheCatalog) {

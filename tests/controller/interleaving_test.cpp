@@ -13,8 +13,9 @@ double savedVolume(Board& board, int position) {
 std::vector<QCoro::Task<>> dragTo(Board& board, const QString& channelId,
                                   const std::vector<double>& values) {
     std::vector<QCoro::Task<>> tasks;
-    for (double value : values)
+    for (double value : values) {
         tasks.push_back(board.controller.setChannelVolume(channelId, value));
+    }
     return tasks;
 }
 
@@ -37,19 +38,23 @@ TEST_P(Drag, RecordHoldsTheLatestValueAndEverySaveWritesTheCurrentBoard) {
 
     auto held = board.fake.steps.waiting();
     ASSERT_EQ(held.size(), 5u);
-    if (releaseNewestFirst)
+    if (releaseNewestFirst) {
         std::reverse(held.begin(), held.end());
-    for (const auto& gate : held)
+    }
+    for (const auto& gate : held) {
         gate->release();
-    for (auto& task : tasks)
+    }
+    for (auto& task : tasks) {
         waitForTask(std::move(task));
+    }
 
     EXPECT_EQ(board.notifications, 5);
     const QStringList texts = board.fake.steps.calls("store.writeText");
     ASSERT_EQ(texts.size(), 5);
-    for (const QString& text : texts)
+    for (const QString& text : texts) {
         EXPECT_TRUE(text.contains(R"("id":"c2","soundId":"rain","volume":0.5)"))
             << text.toStdString();
+    }
     EXPECT_EQ(savedVolume(board, 1), 0.5);
     EXPECT_TRUE(board.player(2).playing());
 }

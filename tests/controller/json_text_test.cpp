@@ -64,8 +64,9 @@ TEST(NumberTextRoundTrip, RandomDoublesOfEveryMagnitudeReadBackExactly) {
     std::mt19937_64 random(20261215);
     for (int i = 0; i < 20000; ++i) {
         const double value = std::bit_cast<double>(random());
-        if (!std::isfinite(value) || value == 0.0)
+        if (!std::isfinite(value) || value == 0.0) {
             continue;
+        }
         const QString text = jsonNumberText(value);
         ASSERT_EQ(std::bit_cast<std::uint64_t>(readBack(text)), std::bit_cast<std::uint64_t>(value))
             << text.toStdString();

@@ -11,8 +11,9 @@ using testing_support::savedBoard;
 
 QStringList savedIds(const QJsonArray& board) {
     QStringList ids;
-    for (const QJsonValue& channel : board)
+    for (const QJsonValue& channel : board) {
         ids.append(channel.toObject().value("id").toString());
+    }
     return ids;
 }
 
@@ -228,8 +229,9 @@ TEST(CycleTheme, FourCallsComeBackToTheStart) {
     for (qint64 start = 0; start < 4; ++start) {
         Board board({{themeIndexKey, start}});
         board.start();
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < 4; ++i) {
             waitForTask(board.controller.cycleTheme());
+        }
         EXPECT_EQ(board.controller.themeIndex(), start);
         EXPECT_EQ(board.storeWrites().size(), 8);
     }
@@ -301,8 +303,9 @@ TEST_P(StepFailure, PassesToTheCallerKeepingEarlierChanges) {
     EXPECT_EQ(board.channel(0).volume, 0.25);
     EXPECT_EQ(board.notifications, GetParam().notifications);
     QStringList writes;
-    for (const QString& write : board.storeWrites())
+    for (const QString& write : board.storeWrites()) {
         writes.append(write.section('(', 0, 0));
+    }
     EXPECT_EQ(writes, GetParam().writes);
 }
 

@@ -18,8 +18,9 @@ StoredValues mixedBoard() {
 QStringList playing(const Board& board) {
     QStringList names;
     for (const auto& player : board.fake.players.created()) {
-        if (player->playing())
+        if (player->playing()) {
             names.append(player->name());
+        }
     }
     return names;
 }
@@ -98,8 +99,9 @@ TEST(AudibleChannels, AreThoseAboveTheThresholdThatHaveAPlayer) {
     board.fake.steps.failNext("p4.setSource");
     EXPECT_THROW(waitForTask(board.controller.addChannel("ocean")), PlatformError);
     QStringList ids;
-    for (const auto& channel : board.controller.audibleChannels())
+    for (const auto& channel : board.controller.audibleChannels()) {
         ids.append(channel->id);
+    }
     EXPECT_EQ(ids, QStringList({"c1", "c3"}));
 }
 
@@ -221,8 +223,9 @@ TEST_P(Overtaken, ThePlayerEndsUpAsTheLaterRequestAsks) {
     const OvertakenCase& c = GetParam();
     Board board(mixedBoard());
     board.start();
-    if (c.startPaused)
+    if (c.startPaused) {
         waitForTask(board.controller.pauseAll());
+    }
     const auto gate = board.fake.steps.holdNext(c.heldStep);
     auto first = board.controller.togglePause();
     ASSERT_TRUE(gate->arrived());
@@ -277,8 +280,9 @@ TEST_P(SoundChangedWhilePaused, ResumesTheBoardOnceTheNewSoundIsLoaded) {
     EXPECT_TRUE(board.controller.paused());
     EXPECT_EQ(playing(board), QStringList());
 
-    for (int i = 0; i < c.togglesWhileLoading; ++i)
+    for (int i = 0; i < c.togglesWhileLoading; ++i) {
         waitForTask(board.controller.togglePause());
+    }
     gate->release();
     waitForTask(std::move(change));
     EXPECT_EQ(board.controller.paused(), c.endsPaused);

@@ -265,8 +265,9 @@ TEST(Seeding, GivesSevenFreshVersionFourIds) {
     QStringList ids;
     for (const auto& channel : board.controller.channels()) {
         EXPECT_TRUE(uuid4.match(channel->id).hasMatch()) << channel->id.toStdString();
-        if (!ids.contains(channel->id))
+        if (!ids.contains(channel->id)) {
             ids.append(channel->id);
+        }
     }
     EXPECT_EQ(ids.size(), 7);
 }

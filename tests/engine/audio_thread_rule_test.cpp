@@ -223,7 +223,8 @@ TEST(AudioThreadRule, RenderingNeverAllocatesFreesLocksOrWaits) {
     testing::writeSound(sounds[4].path, testing::formatFor("flac"), 48000, 48000 * 5,
                         [&noise](std::size_t i, float& left, float& right) {
                             std::normal_distribution<float> n(0.0f, 0.05f);
-                            const float swell = 1.0f + 0.5f * std::sin(static_cast<float>(i) * 2e-4f);
+                            const float swell =
+                                1.0f + 0.5f * std::sin(static_cast<float>(i) * 2e-4f);
                             left = swell * n(noise);
                             right = swell * n(noise);
                         });
@@ -308,7 +309,8 @@ TEST(AudioThreadRule, VaryingALoopNeverAllocatesFreesLocksOrWaits) {
                         [&noise](std::size_t i, float& left, float& right) {
                             std::normal_distribution<float> n(0.0f, 0.05f);
                             // A ping now and then, which a cut must wait for.
-                            const float ping = i % 30011 < 4000 ? std::exp(-float(i % 30011) / 600.0f) : 0.0f;
+                            const float ping =
+                                i % 30011 < 4000 ? std::exp(-float(i % 30011) / 600.0f) : 0.0f;
                             left = n(noise) + 0.6f * ping * std::sin(float(i) * 0.4f);
                             right = n(noise) + 0.6f * ping * std::sin(float(i) * 0.4f);
                         });

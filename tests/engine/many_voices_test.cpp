@@ -23,15 +23,18 @@ std::atomic<long> audioThreadAllocations{0};
 
 #ifdef VELKIN_COUNT_ALLOCATIONS
 void* operator new(std::size_t size) {
-    if (onAudioThread)
+    if (onAudioThread) {
         audioThreadAllocations.fetch_add(1);
-    if (void* memory = std::malloc(size == 0 ? 1 : size))
+    }
+    if (void* memory = std::malloc(size == 0 ? 1 : size)) {
         return memory;
+    }
     throw std::bad_alloc();
 }
 void operator delete(void* memory) noexcept {
-    if (onAudioThread && memory != nullptr)
+    if (onAudioThread && memory != nullptr) {
         audioThreadAllocations.fetch_add(1);
+    }
     std::free(memory);
 }
 void operator delete(void* memory, std::size_t) noexcept {
@@ -49,8 +52,9 @@ class MarkingSource : public VoiceSource {
   public:
     explicit MarkingSource(std::atomic<int>& readCount) : readCount_(readCount) {}
     void read(float* stereo, std::size_t frames) noexcept override {
-        if (!read_.exchange(true))
+        if (!read_.exchange(true)) {
             readCount_.fetch_add(1);
+        }
         std::fill(stereo, stereo + 2 * frames, 1e-4f);
     }
     std::size_t ownMemoryBytes() const override { return sizeof(*this); }
@@ -71,15 +75,17 @@ class AudioThread {
         : thread_([this, &mixer] {
               onAudioThread = true;
               float out[2 * 256];
-              while (!stop_.load())
+              while (!stop_.load()) {
                   mixer.render(out, 256);
+              }
               onAudioThread = false;
           }) {}
     ~AudioThread() { stop(); }
     void stop() {
         stop_ = true;
-        if (thread_.joinable())
+        if (thread_.joinable()) {
             thread_.join();
+        }
     }
 
   private:
@@ -94,14 +100,16 @@ TEST(ManyVoices, TenThousandArePlayedAndLetGoWhileTheAudioThreadRenders) {
     AudioThread audio(mixer);
 
     std::vector<Voice*> voices;
-    for (int i = 0; i < kVoices; ++i)
+    for (int i = 0; i < kVoices; ++i) {
         voices.push_back(mixer.add(std::make_unique<MarkingSource>(readCount), 1.0f, true));
+    }
     EXPECT_EQ(mixer.liveVoices(), static_cast<std::size_t>(kVoices));
     EXPECT_TRUE(waitUntil([&] { return readCount.load() == kVoices; }))
         << readCount.load() << " of " << kVoices << " voices were ever rendered";
 
-    for (Voice* voice : voices)
+    for (Voice* voice : voices) {
         mixer.remove(voice);
+    }
     std::size_t dropped = 0;
     EXPECT_TRUE(waitUntil([&] {
         dropped += mixer.takeDropped().size();

@@ -135,7 +135,8 @@ TEST_P(SeamTest, TheCapturedMixRunsOnWithoutGapOrClickAcrossLoopSeams) {
               std::string::npos)
         << "one stream in the sink's own rate";
     std::atomic<bool> capturing{true};
-    std::thread controls([&] {
+    // Named in the capture: clang 14, which checks the style, captures no structured binding.
+    std::thread controls([&, rewritten = rewritten] {
         while (rewritten && capturing) {
             engine.setGain(voice, 1.0f);
             std::this_thread::sleep_for(70ms);

@@ -18,7 +18,8 @@ TEST_P(SpscRingAcrossThreads, DeliversEveryItemExactlyOnceInOrder) {
     const auto [capacity, batch] = GetParam();
     constexpr std::uint64_t kItems = 100000;
     SpscRing<std::uint64_t> ring(capacity);
-    std::thread producer([&] {
+    // Named in the capture: clang 14, which checks the style, captures no structured binding.
+    std::thread producer([&, batch = batch] {
         std::vector<std::uint64_t> pending;
         for (std::uint64_t next = 0; next < kItems;) {
             pending.clear();

@@ -89,7 +89,8 @@ Signal pingsOverABed(double seconds) {
         }
         const double since = t - *(next - 1);
         if (since < kPingSeconds) {
-            const double ping = 0.4 * std::exp(-since * 20.0) * std::sin(2 * std::numbers::pi * 3000 * since);
+            const double ping =
+                0.4 * std::exp(-since * 20.0) * std::sin(2 * std::numbers::pi * 3000 * since);
             left += static_cast<float>(ping);
             right += static_cast<float>(ping);
         }
@@ -171,9 +172,7 @@ void PrintTo(const Texture& t, std::ostream* out) {
 
 class Variation : public ::testing::TestWithParam<Texture> {
   protected:
-    std::shared_ptr<Clip> clip() const {
-        return makeClip(GetParam().seconds, GetParam().signal());
-    }
+    std::shared_ptr<Clip> clip() const { return makeClip(GetParam().seconds, GetParam().signal()); }
 };
 
 TEST_P(Variation, WithTheSwitchOffPlaysTheExactLoop) {
@@ -313,7 +312,9 @@ TEST(Variation, APassageHeardAgainComesAtAnotherPace) {
         std::size_t from = 0;
         std::size_t length = 0;
         std::size_t blocks = 0;
-        double pace() const { return static_cast<double>(length) / static_cast<double>(blocks * kBlock); }
+        double pace() const {
+            return static_cast<double>(length) / static_cast<double>(blocks * kBlock);
+        }
     };
     std::vector<Heard> heard;
     std::uint64_t cuts = 0;
@@ -332,7 +333,9 @@ TEST(Variation, APassageHeardAgainComesAtAnotherPace) {
         last = at;
     });
     const auto overlap = [&](const Heard& a, const Heard& b) {
-        const auto inside = [&](std::size_t x, const Heard& h) { return (x + c->frames - h.from) % c->frames <= h.length; };
+        const auto inside = [&](std::size_t x, const Heard& h) {
+            return (x + c->frames - h.from) % c->frames <= h.length;
+        };
         return inside(a.from, b) || inside(b.from, a);
     };
     // Each stretch against the last one before it, within two minutes, that played any of it.
@@ -436,9 +439,8 @@ TEST_P(ExactLoopSwitch, OffPlaysTheFileAgainAndAgainAndOnVariesIt) {
     const std::string path = dir.file("loop." + GetParam().extension);
     constexpr std::size_t kFrames = 5 * kRate;
     const Signal noise = wanderingNoise(4);
-    testing::writeSound(path, GetParam(), kRate, kFrames, [&noise](std::size_t i, float& l, float& r) {
-        noise(i, l, r);
-    });
+    testing::writeSound(path, GetParam(), kRate, kFrames,
+                        [&noise](std::size_t i, float& l, float& r) { noise(i, l, r); });
     const std::vector<float> decoded = testing::decodeStereo(path);
     const std::size_t loop = decoded.size() / 2;
     ASSERT_EQ(loop, kFrames);

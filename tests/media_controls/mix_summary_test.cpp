@@ -21,8 +21,9 @@ TEST_P(Summary, NamesTheAudibleSoundsOnceInBoardOrder) {
     const SummaryCase& c = GetParam();
     Board board(StoredValues{{channelsKey, QString::fromUtf8(c.board)}});
     board.start();
-    if (c.paused)
+    if (c.paused) {
         waitForTask(board.controller.pauseAll());
+    }
     const MixSummary summary = summarizeMix(board.controller);
     EXPECT_EQ(statusText(summary.status), statusText(c.status));
     EXPECT_EQ(summary.title, QString::fromUtf8(c.title));

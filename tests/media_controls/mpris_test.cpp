@@ -29,15 +29,17 @@ const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Propert
 template <typename Done> bool pumpUntil(Done done) {
     QElapsedTimer timer;
     timer.start();
-    while (!done() && timer.elapsed() < 5000)
+    while (!done() && timer.elapsed() < 5000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
     return done();
 }
 
 // An a{sv} as it arrives: nested maps come as D-Bus arguments.
 QVariantMap asMap(const QVariant& value) {
-    if (value.canConvert<QDBusArgument>())
+    if (value.canConvert<QDBusArgument>()) {
         return qdbus_cast<QVariantMap>(value.value<QDBusArgument>());
+    }
     return value.toMap();
 }
 
@@ -79,8 +81,9 @@ class Client : public QObject {
     void record(const QDBusMessage& message) {
         const QVariantList arguments = message.arguments();
         ASSERT_EQ(arguments.size(), 3);
-        if (arguments.at(0).toString() == playerInterface)
+        if (arguments.at(0).toString() == playerInterface) {
             changes.append(asMap(arguments.at(1)));
+        }
     }
 
   private:
@@ -113,8 +116,9 @@ struct Published {
 QVariantMap metadata(const QVariant& value) {
     QVariantMap map = asMap(value);
     // The path is compared as text.
-    if (map.contains("mpris:trackid"))
+    if (map.contains("mpris:trackid")) {
         map["mpris:trackid"] = map["mpris:trackid"].value<QDBusObjectPath>().path();
+    }
     return map;
 }
 
@@ -146,8 +150,9 @@ TEST(Mpris, PublishesBothInterfacesUnderItsName) {
         {player, "Rate", 1.0},
         {player, "Position", qlonglong(0)},
     };
-    for (const auto& [properties, name, value] : expected)
+    for (const auto& [properties, name, value] : expected) {
         EXPECT_EQ(properties.value(name), value) << name;
+    }
     EXPECT_EQ(metadata(player.value("Metadata")),
               mixMetadata("Wind · Fire crackle", "/org/velkin_mixer/mix/wind/fire"));
 }
@@ -163,8 +168,9 @@ class MprisCall : public testing::TestWithParam<CallCase> {};
 TEST_P(MprisCall, PausesOrResumesTheBoardAndAnnouncesOnlyAChange) {
     const CallCase& c = GetParam();
     Published published;
-    if (c.startPaused)
+    if (c.startPaused) {
         waitForTask(published.board.controller.pauseAll());
+    }
     const QString before =
         published.client.call(propertiesInterface, "Get", {playerInterface, "PlaybackStatus"})
             .arguments()
@@ -244,8 +250,9 @@ TEST(Mpris, BoardChangesAnnounceWhatTheyChangeOfTheMix) {
         }
         ASSERT_EQ(changes.size(), 1);
         QVariantMap got = changes.first();
-        if (got.contains("Metadata"))
+        if (got.contains("Metadata")) {
             got["Metadata"] = metadata(got["Metadata"]);
+        }
         EXPECT_EQ(got, steps[i].second);
     }
 }

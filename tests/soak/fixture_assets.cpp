@@ -39,8 +39,9 @@ void writeFixture(const QString& file, int index) {
 void writeFixtureAssets(const QString& baseDir) {
     for (std::size_t i = 0; i < soundCatalog.size(); ++i) {
         const QString file = baseDir + '/' + QString::fromStdString(soundCatalog[i].assetPath());
-        if (!QFileInfo::exists(file)) // catalog sounds may share a file
+        if (!QFileInfo::exists(file)) { // catalog sounds may share a file
             writeFixture(file, static_cast<int>(i));
+        }
     }
 }
 

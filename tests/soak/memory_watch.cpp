@@ -30,10 +30,11 @@ std::size_t heapOutsideEngine(const MemorySample& sample) {
 
 void checkEngineBounds(const std::vector<MemorySample>& samples, std::vector<std::string>& out) {
     for (const MemorySample& sample : samples) {
-        if (sample.engineBytes > sample.engineBound)
+        if (sample.engineBytes > sample.engineBound) {
             out.push_back("engine holds " + mib(sample.engineBytes) + " at " +
                           std::to_string(sample.seconds) + " s, more than the board's " +
                           mib(sample.engineBound));
+        }
     }
 }
 
@@ -52,12 +53,14 @@ void checkHeap(const std::vector<MemorySample>& after, std::vector<std::string>&
 
 void checkResidentSet(const std::vector<MemorySample>& after, std::vector<std::string>& out) {
     std::size_t largestEngine = 0;
-    for (const MemorySample& sample : after)
+    for (const MemorySample& sample : after) {
         largestEngine = std::max(largestEngine, sample.engineBytes);
+    }
     const std::size_t limit = after.front().rssBytes + largestEngine + rssMarginBytes;
-    if (after.back().rssBytes > limit)
+    if (after.back().rssBytes > limit) {
         out.push_back("resident set grew to " + mib(after.back().rssBytes) + ", above " +
                       mib(limit));
+    }
 }
 
 } // namespace
@@ -100,8 +103,9 @@ std::string describe(const MemorySample& s) {
 }
 
 double heapGrowthPerOperation(const std::vector<MemorySample>& samples) {
-    if (samples.size() < 2)
+    if (samples.size() < 2) {
         return 0;
+    }
     // Centred on their means, so that the intercept drops out of the fit.
     double meanOperations = 0, meanChannels = 0, meanHeap = 0;
     for (const MemorySample& s : samples) {
@@ -124,12 +128,14 @@ double heapGrowthPerOperation(const std::vector<MemorySample>& samples) {
         oh += o * h;
         ch += c * h;
     }
-    if (oo == 0)
+    if (oo == 0) {
         return 0;
+    }
     const double determinant = oo * cc - oc * oc;
     // A board that never changed size (or changed in step with the count) explains nothing.
-    if (determinant <= 1e-9 * oo * cc || cc == 0)
+    if (determinant <= 1e-9 * oo * cc || cc == 0) {
         return oh / oo;
+    }
     return (cc * oh - oc * ch) / determinant;
 }
 

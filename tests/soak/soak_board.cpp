@@ -21,12 +21,14 @@ QString idOf(const SoundPreset& preset) {
 // Decoded size of one file at `sampleRate`, from its header; cached, as files never change.
 std::size_t decodedBytes(const QString& file, int sampleRate) {
     static std::map<QString, std::size_t> known;
-    if (auto found = known.find(file); found != known.end())
+    if (auto found = known.find(file); found != known.end()) {
         return found->second;
+    }
     SF_INFO info{};
     SNDFILE* sound = sf_open(file.toLocal8Bit().constData(), SFM_READ, &info);
-    if (sound == nullptr)
+    if (sound == nullptr) {
         return known[file] = 0;
+    }
     sf_close(sound);
     const double frames =
         static_cast<double>(info.frames) * sampleRate / std::max(1, info.samplerate) + 1;
@@ -41,21 +43,28 @@ SoakUser::SoakUser(OndrelController& controller, std::uint32_t seed)
 
 QCoro::Task<> SoakUser::nextOperation() {
     const std::size_t size = controller_.channels().size();
-    if (size < minChannels)
+    if (size < minChannels) {
         return add();
-    if (size > maxChannels)
+    }
+    if (size > maxChannels) {
         return remove();
+    }
     const unsigned roll = random_() % 100;
-    if (roll < 70)
+    if (roll < 70) {
         return moveSlider();
-    if (roll < 78)
+    }
+    if (roll < 78) {
         return size < maxChannels ? add() : remove();
-    if (roll < 86)
+    }
+    if (roll < 86) {
         return size > minChannels ? remove() : add();
-    if (roll < 93)
+    }
+    if (roll < 93) {
         return changeSound();
-    if (roll < 97)
+    }
+    if (roll < 97) {
         return controller_.cycleTheme();
+    }
     return toggleSound();
 }
 
@@ -93,13 +102,16 @@ QString SoakUser::enabledSoundOtherThan(const QString& current) {
     const auto presets = controller_.presetsForPicker({});
     for (int attempt = 0; attempt < 64 && !presets.empty(); ++attempt) {
         const QString id = idOf(*presets[random_() % presets.size()]);
-        if (id != current)
+        if (id != current) {
             return id;
+        }
     }
     // Everything else switched off: the user would switch one back on first.
-    for (const SoundPreset& preset : soundCatalog)
-        if (idOf(preset) != current)
+    for (const SoundPreset& preset : soundCatalog) {
+        if (idOf(preset) != current) {
             return idOf(preset);
+        }
+    }
     return current;
 }
 
@@ -111,8 +123,9 @@ std::size_t engineBoundFor(const OndrelController& controller, const QString& as
         files.insert(resolveAssetPath(assetBaseDir, QString::fromStdString(preset.assetPath())));
     }
     std::size_t bound = controller.channels().size() * perVoiceSlackBytes;
-    for (const QString& file : files)
+    for (const QString& file : files) {
         bound += decodedBytes(file, sampleRate) + perClipSlackBytes;
+    }
     return bound;
 }
 

@@ -96,12 +96,15 @@ int report(const std::vector<MemorySample>& samples, const std::string& badSampl
     std::printf("%zu operations; memory every %.0f s of audio:\n", samples.back().operations,
                 printEverySeconds);
     const auto stride = static_cast<std::size_t>(printEverySeconds / sampleEverySeconds);
-    for (std::size_t i = 0; i < samples.size(); i += stride)
+    for (std::size_t i = 0; i < samples.size(); i += stride) {
         std::printf("  %s\n", describe(samples[i]).c_str());
+    }
     std::vector<MemorySample> after;
-    for (const MemorySample& s : samples)
-        if (s.seconds >= warmUpSeconds)
+    for (const MemorySample& s : samples) {
+        if (s.seconds >= warmUpSeconds) {
             after.push_back(s);
+        }
+    }
     std::printf("heap outside the engine after %.0f s: %+.1f bytes per operation\n", warmUpSeconds,
                 heapGrowthPerOperation(after));
     int status = 0;
@@ -136,8 +139,9 @@ int soak(QString assetBase, std::uint32_t seed, double runSeconds) {
         waitForTask(user.nextOperation());
         ++rig.operations;
         rig.renderer.render(framesOf(chunkSeconds(chunks), rate));
-        if (rig.renderer.renderedSeconds() >= samples.size() * sampleEverySeconds)
+        if (rig.renderer.renderedSeconds() >= samples.size() * sampleEverySeconds) {
             samples.push_back(rig.sample());
+        }
     }
     rig.controller.dispose();
     // Let the disposed voices fade out and be freed before the rig goes away.
@@ -149,8 +153,9 @@ int soak(QString assetBase, std::uint32_t seed, double runSeconds) {
 // disk that wait, not the program, would set the pace.
 QString configFolderTemplate() {
     const QString memoryBacked = QStringLiteral("/dev/shm");
-    if (QFileInfo(memoryBacked).isDir() && QFileInfo(memoryBacked).isWritable())
+    if (QFileInfo(memoryBacked).isDir() && QFileInfo(memoryBacked).isWritable()) {
         return memoryBacked + QStringLiteral("/velkin-soak-XXXXXX");
+    }
     return QDir::tempPath() + QStringLiteral("/velkin-soak-XXXXXX");
 }
 

@@ -122,22 +122,22 @@ const Fault faults[] = {
 class FailingDisk : public testing::TestWithParam<Fault> {
   protected:
     std::unique_ptr<FilePreferencesStore> openFailing(std::chrono::milliseconds firstRetry) {
-        folder.put(oldContent);
+        folder_.put(oldContent);
         StoreOptions options;
-        GetParam().install(options.calls, failing);
+        GetParam().install(options.calls, failing_);
         options.firstRetry = firstRetry;
-        return folder.open(std::move(options));
+        return folder_.open(std::move(options));
     }
 
     // Nothing left behind but the file itself.
     void expectOnlyTheOldFile() {
-        EXPECT_EQ(folder.content(), oldContent) << "a failed save changed the file";
-        EXPECT_EQ(folder.neighbours(), QStringList{"preferences.json"})
+        EXPECT_EQ(folder_.content(), oldContent) << "a failed save changed the file";
+        EXPECT_EQ(folder_.neighbours(), QStringList{"preferences.json"})
             << "a failed save left files behind";
     }
 
-    StoreFolder folder;
-    std::atomic<bool> failing{true};
+    StoreFolder folder_;
+    std::atomic<bool> failing_{true};
 };
 
 TEST_P(FailingDisk, KeepsTheOldFileAndSavesOnceTheDiskTakesItAgain) {
@@ -146,31 +146,31 @@ TEST_P(FailingDisk, KeepsTheOldFileAndSavesOnceTheDiskTakesItAgain) {
     expectOnlyTheOldFile();
     EXPECT_EQ(store->trouble().kind, GetParam().shown);
     if (GetParam().shown == Kind::FolderNotWritable) {
-        EXPECT_EQ(store->trouble().place, displayPath(QFile::encodeName(folder.folder)));
+        EXPECT_EQ(store->trouble().place, displayPath(QFile::encodeName(folder_.folder)));
     }
     EXPECT_EQ(store->readInt("k"), 1) << "the change is kept in memory";
 
-    failing = false;
+    failing_ = false;
     waitForTask(store->writeText("t", "next"));
-    const QJsonObject saved = QJsonDocument::fromJson(folder.content()).object();
+    const QJsonObject saved = QJsonDocument::fromJson(folder_.content()).object();
     EXPECT_EQ(saved.value("k").toInteger(), 1) << "the change that failed was not written";
     EXPECT_EQ(saved.value("t").toString(), "next");
     EXPECT_EQ(store->trouble(), StoreTrouble{});
-    EXPECT_EQ(folder.neighbours(), QStringList{"preferences.json"});
+    EXPECT_EQ(folder_.neighbours(), QStringList{"preferences.json"});
 }
 
 // With no further change, the store tries again by itself.
 TEST_P(FailingDisk, TriesAgainOnItsOwn) {
     auto store = openFailing(10ms);
     EXPECT_THROW(waitForTask(store->writeInt("k", 1)), PlatformError);
-    failing = false;
+    failing_ = false;
     QElapsedTimer waited;
     waited.start();
     while (store->trouble().kind != Kind::None && waited.elapsed() < 10000) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     }
     EXPECT_EQ(store->trouble(), StoreTrouble{});
-    EXPECT_EQ(QJsonDocument::fromJson(folder.content()).object().value("k").toInteger(), 1);
+    EXPECT_EQ(QJsonDocument::fromJson(folder_.content()).object().value("k").toInteger(), 1);
 }
 
 TEST_P(FailingDisk, SavingEverythingAtTheEndTriesOnceMoreAndSaysWhetherItWorked) {
@@ -179,9 +179,9 @@ TEST_P(FailingDisk, SavingEverythingAtTheEndTriesOnceMoreAndSaysWhetherItWorked)
     EXPECT_THROW(waitForTask(store->saveEverything()), PlatformError);
     expectOnlyTheOldFile();
 
-    failing = false;
+    failing_ = false;
     waitForTask(store->saveEverything());
-    EXPECT_EQ(QJsonDocument::fromJson(folder.content()).object().value("k").toInteger(), 1);
+    EXPECT_EQ(QJsonDocument::fromJson(folder_.content()).object().value("k").toInteger(), 1);
     EXPECT_EQ(store->trouble(), StoreTrouble{});
 }
 

@@ -50,8 +50,9 @@ namespace {
 void printLine(const char* tag, const QString& state) {
     // One write() per line: a pipe never interleaves or splits writes this small.
     const std::string line = std::string(tag) + ' ' + state.toStdString() + '\n';
-    if (::write(STDOUT_FILENO, line.data(), line.size()) < 0)
+    if (::write(STDOUT_FILENO, line.data(), line.size()) < 0) {
         std::_Exit(1);
+    }
 }
 
 QString stateOf(qint64 themeIndex, const OndrelController& controller) {
@@ -67,8 +68,9 @@ QString soundOtherThan(std::mt19937& random, const QString& current) {
     for (;;) {
         const SoundPreset& preset = soundCatalog[random() % soundCatalog.size()];
         const QString id = QString::fromUtf8(preset.id.data(), preset.id.size());
-        if (id != current)
+        if (id != current) {
             return id;
+        }
     }
 }
 
@@ -80,15 +82,17 @@ struct Operation {
 // Every operation chosen here changes the board, so every one ends with a save.
 Operation randomOperation(std::mt19937& random, OndrelController& controller) {
     const auto& channels = controller.channels();
-    if (channels.empty())
+    if (channels.empty()) {
         return {"addChannel", controller.addChannel(soundOtherThan(random, {}))};
+    }
     const auto& channel = channels[random() % channels.size()];
     switch (random() % 5) {
     case 0:
         return {"addChannel", controller.addChannel(soundOtherThan(random, {}))};
     case 1:
-        if (channels.size() > 1)
+        if (channels.size() > 1) {
             return {"removeChannel", controller.removeChannel(channel->id)};
+        }
         return {"addChannel", controller.addChannel(soundOtherThan(random, {}))};
     case 2:
         return {"changeChannelSound", controller.changeChannelSound(
@@ -215,8 +219,9 @@ int runUntilEnded(Harness& harness, std::mt19937& random, Stall stall, ProgramEn
     QObject::connect(&answers, &QTimer::timeout, [&] {
         // Only those waiting now: a step that arrives meanwhile waits for the next tick.
         for (const auto& gate : steps.waiting()) {
-            if (gate != stalledStep)
+            if (gate != stalledStep) {
                 gate->release();
+            }
         }
         steps.clearLog();
     });
@@ -265,8 +270,9 @@ int main(int argc, char** argv) {
     QObject::connect(&end, &ProgramEnd::ending, &store, [&store] { store.hurry(); });
     printLine("READY", stateOf(harness.controller));
     const int status = runUntilEnded(harness, random, *endMode, end);
-    if (*endMode == Stall::Teardown)
+    if (*endMode == Stall::Teardown) {
         std::this_thread::sleep_for(std::chrono::hours(1));
+    }
     // As the shell does when it is torn down.
     harness.controller.dispose();
     return status;

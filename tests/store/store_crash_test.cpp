@@ -36,8 +36,9 @@ std::vector<std::string> linesTagged(const std::string& output, const std::strin
     std::size_t begin = 0;
     for (std::size_t end; (end = output.find('\n', begin)) != std::string::npos; begin = end + 1) {
         const std::string line = output.substr(begin, end - begin);
-        if (line.rfind(tag + ' ', 0) == 0)
+        if (line.rfind(tag + ' ', 0) == 0) {
             found.push_back(line.substr(tag.size() + 1));
+        }
     }
     return found;
 }
@@ -73,8 +74,9 @@ struct Finished {
 
 void drainInto(int fd, std::string& into) {
     char buffer[65536];
-    for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;)
+    for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) {
         into.append(buffer, static_cast<std::size_t>(got));
+    }
 }
 
 // Runs the harness with `mode` (empty for the kill mode) until `lifetime` after it is ready
@@ -93,11 +95,12 @@ Finished runHarness(const QString& configHome, const std::string& mode, unsigned
         ::close(err[0]);
         ::setenv("XDG_CONFIG_HOME", configHome.toLocal8Bit().constData(), 1);
         const std::string seedText = std::to_string(seed);
-        if (mode.empty())
+        if (mode.empty()) {
             ::execl(STORE_CRASH_HARNESS, STORE_CRASH_HARNESS, seedText.c_str(), nullptr);
-        else
+        } else {
             ::execl(STORE_CRASH_HARNESS, STORE_CRASH_HARNESS, mode.c_str(), seedText.c_str(),
                     nullptr);
+        }
         ::_exit(127);
     }
     ::close(out[1]);
@@ -110,13 +113,15 @@ Finished runHarness(const QString& configHome, const std::string& mode, unsigned
     for (;;) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0)
+        if (left.count() <= 0) {
             break;
+        }
         pollfd readable{out[0], POLLIN, 0};
         if (::poll(&readable, 1, static_cast<int>(left.count())) > 0) {
             const ssize_t got = ::read(out[0], buffer, sizeof buffer);
-            if (got <= 0)
+            if (got <= 0) {
                 break;
+            }
             finished.output.append(buffer, static_cast<std::size_t>(got));
             if (!ready && finished.output.find('\n') != std::string::npos) {
                 ready = true;
@@ -132,8 +137,9 @@ Finished runHarness(const QString& configHome, const std::string& mode, unsigned
     ::fcntl(out[0], F_SETFL, O_NONBLOCK);
     for (;;) {
         pid_t ended = ::waitpid(child, &finished.status, WNOHANG);
-        if (ended == child)
+        if (ended == child) {
             break;
+        }
         if (Clock::now() - signalled > 30s) {
             ADD_FAILURE() << "the harness was still running 30 s after the signal";
             ::kill(child, SIGKILL);
@@ -158,15 +164,17 @@ Finished runHarness(const QString& configHome, const std::string& mode, unsigned
 // "<theme> <no board>".
 std::optional<std::string> fileState(const QString& path) {
     QFile file(path);
-    if (!file.exists())
+    if (!file.exists()) {
         return std::nullopt;
+    }
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
     EXPECT_TRUE(document.isObject()) << "the file does not parse";
     const QJsonObject values = document.object();
     const std::string theme = std::to_string(values.value("ondrel_theme_index").toInteger());
-    if (!values.contains("ondrel_channels_json"))
+    if (!values.contains("ondrel_channels_json")) {
         return theme + " <no board>";
+    }
     return theme + ' ' + values.value("ondrel_channels_json").toString().toStdString() + ' ' +
            values.value("ondrel_disabled_sound_ids_json").toString("[]").toStdString();
 }
@@ -202,18 +210,20 @@ TEST(StoreCrash, TheFileAlwaysHoldsACompletedOrStartedSave) {
         saves += out.saves;
 
         std::set<std::string> allowed(out.started.begin(), out.started.end());
-        if (out.lastSaved)
+        if (out.lastSaved) {
             allowed.insert(*out.lastSaved);
-        else if (before)
+        } else if (before) {
             allowed.insert(*before);
+        }
         const std::optional<std::string> after = fileState(config.path);
         if (after && after->ends_with(" <no board>")) {
             // Only the theme of the first save reached the disk; the board restored from
             // it is a freshly seeded one, as before that save.
             ASSERT_EQ(saves, 0) << "run " << run << ": the board vanished after a save";
             std::set<std::string> themes{"0"};
-            for (const std::string& state : allowed)
+            for (const std::string& state : allowed) {
                 themes.insert(themeOf(state));
+            }
             ASSERT_TRUE(themes.count(themeOf(*after))) << "run " << run << ": " << *after;
         } else if (!after) {
             ASSERT_FALSE(out.lastSaved) << "run " << run << ": saved, yet there is no file";
@@ -316,9 +326,10 @@ TEST_P(EndWhileStalled, GivesUpSaysWhatAndExitsWithItsStatus) {
         runHarness(config.configHome.path(), GetParam().mode, 1, 50ms, SIGTERM);
     ASSERT_TRUE(WIFEXITED(finished.status)) << "status " << finished.status;
     EXPECT_EQ(WEXITSTATUS(finished.status), GetParam().status);
-    for (const std::string& report : GetParam().reports)
+    for (const std::string& report : GetParam().reports) {
         EXPECT_NE(finished.errors.find(report), std::string::npos)
             << "stderr lacks \"" << report << "\": " << finished.errors;
+    }
     const auto acks = linesTagged(finished.output, "ACK");
     if (GetParam().status == 0 && !acks.empty()) {
         EXPECT_EQ(fileState(config.path), acks.back()) << "a status of 0, yet changes are lost";

@@ -92,14 +92,16 @@ TEST_P(Kinds, AnIntegerReadsAsItsValueAndAnotherKindFailsTheRead) {
     StoreFolder folder;
     folder.put(QByteArray(R"({"k":)") + GetParam().json + "}");
     auto store = folder.open();
-    if (GetParam().integer)
+    if (GetParam().integer) {
         EXPECT_EQ(store->readInt("k"), GetParam().integer);
-    else
+    } else {
         EXPECT_THROW(store->readInt("k"), StoredKindError);
-    if (GetParam().isText)
+    }
+    if (GetParam().isText) {
         EXPECT_NO_THROW(store->readText("k"));
-    else
+    } else {
         EXPECT_THROW(store->readText("k"), StoredKindError);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -292,12 +294,14 @@ TEST(Coalescing, WritesMadeDuringAFileWriteShareTheNextOneAndCompleteInOrder) {
     std::vector<QCoro::Task<>> tasks;
     tasks.push_back(recordDone(store->writeInt("k", 1), done, 1));
     held.waitUntilInside();
-    for (int n = 2; n <= 6; ++n)
+    for (int n = 2; n <= 6; ++n) {
         tasks.push_back(recordDone(store->writeInt("k", n), done, n));
+    }
     tasks.push_back(recordDone(store->writeText("t", "last"), done, 7));
     held.release();
-    for (auto& task : tasks)
+    for (auto& task : tasks) {
         waitForTask(std::move(task));
+    }
 
     EXPECT_EQ(done, std::vector<int>({1, 2, 3, 4, 5, 6, 7}));
     EXPECT_EQ(store->fileWrites(), 2u);
@@ -331,8 +335,9 @@ TEST(FileStore, ClosingWritesWhatIsStillWaiting) {
     StoreFolder folder;
     {
         auto store = folder.open();
-        for (int n = 1; n <= 50; ++n)
+        for (int n = 1; n <= 50; ++n) {
             store->writeInt("k", n); // not waited for
+        }
     }
     EXPECT_EQ(folder.open()->readInt("k"), 50);
 }
@@ -348,15 +353,17 @@ class PreferencesPath : public testing::TestWithParam<PathCase> {};
 TEST_P(PreferencesPath, FollowsTheXdgRules) {
     const QByteArray savedXdg = qgetenv("XDG_CONFIG_HOME");
     const bool hadXdg = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
-    if (GetParam().xdg)
+    if (GetParam().xdg) {
         qputenv("XDG_CONFIG_HOME", *GetParam().xdg);
-    else
+    } else {
         qunsetenv("XDG_CONFIG_HOME");
+    }
     const NativePath path = defaultPreferencesPath();
-    if (hadXdg)
+    if (hadXdg) {
         qputenv("XDG_CONFIG_HOME", savedXdg);
-    else
+    } else {
         qunsetenv("XDG_CONFIG_HOME");
+    }
     const NativePath expected =
         GetParam().expectedBelowHome.isEmpty()
             ? *GetParam().xdg + "/velkin-mixer/preferences.json"

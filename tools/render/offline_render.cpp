@@ -30,8 +30,9 @@ double OfflineRenderer::renderedSeconds() const {
 }
 
 void OfflineRenderer::checkBlock() {
-    if (!firstBad_.empty())
+    if (!firstBad_.empty()) {
         return;
+    }
     for (std::size_t i = 0; i < block_.size(); ++i) {
         const float sample = block_[i];
         if (!std::isfinite(sample) || std::fabs(sample) > loudestAllowed_) {

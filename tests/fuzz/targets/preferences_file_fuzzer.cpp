@@ -22,21 +22,24 @@ namespace {
 QString canonical(const QJsonValue& value) {
     if (value.isArray()) {
         QString text = QStringLiteral("[");
-        for (const QJsonValue& element : value.toArray())
+        for (const QJsonValue& element : value.toArray()) {
             text += canonical(element) + u',';
+        }
         return text + u']';
     }
     if (value.isObject()) {
         const QJsonObject object = value.toObject();
         std::vector<std::pair<QString, QString>> members;
-        for (auto member = object.begin(); member != object.end(); ++member)
+        for (auto member = object.begin(); member != object.end(); ++member) {
             members.emplace_back(member.key(), canonical(member.value()));
+        }
         std::sort(members.begin(), members.end());
         QString text = QStringLiteral("{");
-        for (const auto& [key, memberText] : members)
+        for (const auto& [key, memberText] : members) {
             text +=
                 QString::fromUtf8(QJsonDocument(QJsonArray{key}).toJson(QJsonDocument::Compact)) +
                 u':' + memberText + u',';
+        }
         return text + u'}';
     }
     return QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact));
@@ -44,8 +47,9 @@ QString canonical(const QJsonValue& value) {
 
 QString canonical(const PreferenceValues& values) {
     QString text;
-    for (const auto& [key, value] : values)
+    for (const auto& [key, value] : values) {
         text += canonical(QJsonArray{key}) + u'=' + canonical(value) + u'\n';
+    }
     return text;
 }
 
@@ -54,8 +58,9 @@ QString canonical(const PreferenceValues& values) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray content(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const std::optional<QJsonObject> read = parsePreferences(content);
-    if (!read)
+    if (!read) {
         return 0;
+    }
     const PreferenceValues values = preferenceValuesOf(*read);
     const QByteArray written = preferencesFileContent(jsonObjectOf(values));
     const std::optional<QJsonObject> readAgain = parsePreferences(written);

@@ -24,8 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QStringList again;
     decodeSoundIdList(saved, again); // a text we wrote must always be taken whole
     fuzzCheck(again.size() == taken.size(), "the number of ids changed on a round trip");
-    for (const QString& id : taken)
+    for (const QString& id : taken) {
         fuzzCheck(again.contains(id), "an id was lost on a round trip");
+    }
     fuzzCheck(encodeSoundIdList(again) == saved, "saving the restored list changed its text");
     return 0;
 }

@@ -1,7 +1,7 @@
 // Every colour role the screens read through Theme, against the reference tool's output for
 // the program's seed.
 #include "colour_scheme.h"
-#include "theme.h"
+#include "ui/controls/theme.h"
 
 #include <QFile>
 #include <QGuiApplication>

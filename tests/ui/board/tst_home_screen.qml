@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Velkin
+import Velkin.Controls
 import Velkin.Testing
 import "board_scene.js" as BoardScene
 

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtTest
 import Velkin
+import Velkin.Controls
 import Velkin.Testing
 
 Item {

@@ -4,5 +4,6 @@
 #include <QtQuickTest/quicktest.h>
 
 Q_IMPORT_QML_PLUGIN(VelkinPlugin)
+Q_IMPORT_QML_PLUGIN(Velkin_ControlsPlugin)
 
 QUICK_TEST_MAIN_WITH_SETUP(sheets, velkin::QuickTestSetup)

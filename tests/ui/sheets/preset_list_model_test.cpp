@@ -7,9 +7,9 @@
 // of sounds that stay.
 
 #include "fake_platform.h"
-#include "library_model.h"
 #include "ondrel_controller.h"
-#include "picker_model.h"
+#include "ui/models/library_model.h"
+#include "ui/models/picker_model.h"
 
 #include <QAbstractItemModelTester>
 #include <QCoroTask>
@@ -44,15 +44,15 @@ class PresetListModelTest : public QObject {
 
   private slots:
     void init() {
-        _platform = std::make_unique<FakePlatform>();
-        _controller = std::make_unique<OndrelController>(_platform->platform());
-        QCoro::waitFor(_controller->init());
+        platform_ = std::make_unique<FakePlatform>();
+        controller_ = std::make_unique<OndrelController>(platform_->platform());
+        QCoro::waitFor(controller_->init());
     }
 
     void cleanup() {
-        _controller->dispose();
-        _controller.reset();
-        _platform.reset();
+        controller_->dispose();
+        controller_.reset();
+        platform_.reset();
     }
 
     void search_data() {
@@ -100,13 +100,13 @@ class PresetListModelTest : public QObject {
         QFETCH(QStringList, picker);
         QFETCH(QStringList, library);
         for (const QString& id : switchedOff) {
-            QCoro::waitFor(_controller->setSoundEnabled(id, false));
+            QCoro::waitFor(controller_->setSoundEnabled(id, false));
         }
         PickerModel pickerModel;
         LibraryModel libraryModel;
         for (PresetListModel* model : {static_cast<PresetListModel*>(&pickerModel),
                                        static_cast<PresetListModel*>(&libraryModel)}) {
-            model->setController(_controller.get());
+            model->setController(controller_.get());
             model->setQuery(query);
         }
         QCOMPARE(rowIds(pickerModel), picker);
@@ -142,7 +142,7 @@ class PresetListModelTest : public QObject {
         LibraryModel model;
         QAbstractItemModelTester tester(&model,
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
-        model.setController(_controller.get());
+        model.setController(controller_.get());
         model.setQuery(from);
 
         QMap<QString, QPersistentModelIndex> before;
@@ -155,7 +155,7 @@ class PresetListModelTest : public QObject {
         model.setQuery(to);
 
         LibraryModel direct;
-        direct.setController(_controller.get());
+        direct.setController(controller_.get());
         direct.setQuery(to);
         QCOMPARE(rowIds(model), rowIds(direct));
         QCOMPARE(model.count(), direct.count());
@@ -178,13 +178,13 @@ class PresetListModelTest : public QObject {
             &library, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QAbstractItemModelTester pickerTester(
             &picker, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        library.setController(_controller.get());
-        picker.setController(_controller.get());
+        library.setController(controller_.get());
+        picker.setController(controller_.get());
         library.setQuery(QStringLiteral("fire"));
         picker.setQuery(QStringLiteral("fire"));
         QSignalSpy dataChanges(&library, &QAbstractItemModel::dataChanged);
 
-        QCoro::waitFor(_controller->setSoundEnabled(QStringLiteral("fire"), false));
+        QCoro::waitFor(controller_->setSoundEnabled(QStringLiteral("fire"), false));
 
         QCOMPARE(rowIds(library), QStringList({"fire", "fire_snap"}));
         QCOMPARE(library.data(library.index(0), PresetListModel::EnabledRole).toBool(), false);
@@ -197,15 +197,15 @@ class PresetListModelTest : public QObject {
     void controllerGoneEmptiesTheList() {
         PickerModel picker;
         QCOMPARE(picker.count(), 0);
-        picker.setController(_controller.get());
+        picker.setController(controller_.get());
         QCOMPARE(picker.count(), 21);
         picker.setController(nullptr);
         QCOMPARE(picker.count(), 0);
     }
 
   private:
-    std::unique_ptr<FakePlatform> _platform;
-    std::unique_ptr<OndrelController> _controller;
+    std::unique_ptr<FakePlatform> platform_;
+    std::unique_ptr<OndrelController> controller_;
 };
 
 } // namespace velkin

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Templates as T
 import QtTest
 import Velkin
+import Velkin.Controls
 import Velkin.Testing
 
 TestCase {

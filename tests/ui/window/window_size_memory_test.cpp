@@ -1,7 +1,7 @@
 // The window's size in the preferences store: what a saved value gives back at start, and
 // when a size is saved.
 #include "fake_preferences_store.h"
-#include "window_size_memory.h"
+#include "ui/models/window_size_memory.h"
 
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -52,9 +52,8 @@ struct FollowedWindow {
         QSignalSpy widths(&window, &QWindow::widthChanged);
         QSignalSpy heights(&window, &QWindow::heightChanged);
         window.resize(size);
-        return QTest::qWaitFor([&] {
-            return window.size() == size && (!widths.isEmpty() || !heights.isEmpty());
-        });
+        return QTest::qWaitFor(
+            [&] { return window.size() == size && (!widths.isEmpty() || !heights.isEmpty()); });
     }
 
     // Longer than the window must rest before its size is saved.
@@ -89,8 +88,8 @@ void WindowSizeMemoryTest::savedSize_data() {
     QTest::newRow("no height") << QVariant(QStringLiteral(R"({"width":700})")) << none;
     QTest::newRow("zero wide") << QVariant(sizeText(0, 900)) << none;
     QTest::newRow("negative") << QVariant(sizeText(-700, 900)) << none;
-    QTest::newRow("fractional")
-        << QVariant(QStringLiteral(R"({"height":900,"width":700.5})")) << none;
+    QTest::newRow("fractional") << QVariant(QStringLiteral(R"({"height":900,"width":700.5})"))
+                                << none;
     QTest::newRow("sides as texts")
         << QVariant(QStringLiteral(R"({"height":"900","width":"700"})")) << none;
     QTest::newRow("absurdly large") << QVariant(sizeText(1000000000, 900)) << none;
@@ -168,8 +167,8 @@ void WindowSizeMemoryTest::savesOnceTheSizeSettles() {
     QCOMPARE(followed.writes(), QStringList());
     QTRY_COMPARE(followed.writes().size(), 1);
     FollowedWindow::waitPastSettling();
-    QCOMPARE(followed.writes(), QStringList{"store.writeText(velkin_window_size_json, " +
-                                            sizeText(620, 760) + ")"});
+    QCOMPARE(followed.writes(),
+             QStringList{"store.writeText(velkin_window_size_json, " + sizeText(620, 760) + ")"});
     QCOMPARE(followed.store.savedText(key), sizeText(620, 760));
 }
 
