@@ -26,41 +26,41 @@ template <class Step> void runOnce(Mono& x, Step&& step) {
 // Topology-preserving state-variable filter; stays stable while its cutoff moves.
 class Svf {
   public:
-    Svf(double sampleRate, FilterMode mode, double q) : _sampleRate(sampleRate), _mode(mode) {
-        _k = 1.0 / q;
+    Svf(double sampleRate, FilterMode mode, double q) : sampleRate_(sampleRate), mode_(mode) {
+        k_ = 1.0 / q;
     }
 
     void setCutoff(double hz) {
-        const double limited = std::clamp(hz, 5.0, 0.49 * _sampleRate);
-        const double g = std::tan(M_PI * limited / _sampleRate);
-        _a1 = 1.0 / (1.0 + g * (g + _k));
-        _a2 = g * _a1;
-        _a3 = g * _a2;
+        const double limited = std::clamp(hz, 5.0, 0.49 * sampleRate_);
+        const double g = std::tan(M_PI * limited / sampleRate_);
+        a1_ = 1.0 / (1.0 + g * (g + k_));
+        a2_ = g * a1_;
+        a3_ = g * a2_;
     }
 
     double process(double x) {
-        const double v3 = x - _ic2;
-        const double v1 = _a1 * _ic1 + _a2 * v3;
-        const double v2 = _ic2 + _a2 * _ic1 + _a3 * v3;
-        _ic1 = 2.0 * v1 - _ic1;
-        _ic2 = 2.0 * v2 - _ic2;
-        switch (_mode) {
+        const double v3 = x - ic2_;
+        const double v1 = a1_ * ic1_ + a2_ * v3;
+        const double v2 = ic2_ + a2_ * ic1_ + a3_ * v3;
+        ic1_ = 2.0 * v1 - ic1_;
+        ic2_ = 2.0 * v2 - ic2_;
+        switch (mode_) {
         case FilterMode::Lowpass:
             return v2;
         case FilterMode::Highpass:
-            return x - _k * v1 - v2;
+            return x - k_ * v1 - v2;
         case FilterMode::Bandpass:
-            return _k * v1; // unity gain at the centre, whatever the width
+            return k_ * v1; // unity gain at the centre, whatever the width
         }
         return v2;
     }
 
   private:
-    double _sampleRate;
-    FilterMode _mode;
-    double _k = 1.0;
-    double _a1 = 0.0, _a2 = 0.0, _a3 = 0.0;
-    double _ic1 = 0.0, _ic2 = 0.0;
+    double sampleRate_;
+    FilterMode mode_;
+    double k_ = 1.0;
+    double a1_ = 0.0, a2_ = 0.0, a3_ = 0.0;
+    double ic1_ = 0.0, ic2_ = 0.0;
 };
 
 constexpr std::size_t cutoffUpdateFrames = 16;
@@ -154,9 +154,9 @@ void filterOnce(Mono& x, double sampleRate, FilterMode mode, const CutoffAt& cut
 }
 
 PeriodicCurve::PeriodicCurve(Rng& rng, std::size_t points, std::size_t frames, double lo, double hi)
-    : _values(std::max<std::size_t>(points, 1)),
-      _framesPerPoint(static_cast<double>(frames) / static_cast<double>(_values.size())) {
-    for (auto& v : _values) {
+    : values_(std::max<std::size_t>(points, 1)),
+      framesPerPoint_(static_cast<double>(frames) / static_cast<double>(values_.size())) {
+    for (auto& v : values_) {
         v = rng.uniform(lo, hi);
     }
 }
@@ -166,11 +166,11 @@ double PeriodicCurve::operator()(std::size_t frame) const {
 }
 
 double PeriodicCurve::operator()(double frame) const {
-    const auto n = static_cast<std::ptrdiff_t>(_values.size());
-    const double pos = frame / _framesPerPoint;
+    const auto n = static_cast<std::ptrdiff_t>(values_.size());
+    const double pos = frame / framesPerPoint_;
     const auto i = static_cast<std::ptrdiff_t>(std::floor(pos));
     const double t = pos - static_cast<double>(i);
-    auto v = [&](std::ptrdiff_t k) { return _values[static_cast<std::size_t>(((k % n) + n) % n)]; };
+    auto v = [&](std::ptrdiff_t k) { return values_[static_cast<std::size_t>(((k % n) + n) % n)]; };
     const double p0 = v(i - 1), p1 = v(i), p2 = v(i + 1), p3 = v(i + 2);
     // Catmull-Rom through the control points.
     return p1 + 0.5 * t *

@@ -54,8 +54,8 @@ class PeriodicCurve {
     double operator()(double frame) const;
 
   private:
-    std::vector<double> _values;
-    double _framesPerPoint;
+    std::vector<double> values_;
+    double framesPerPoint_;
 };
 
 // How many points a PeriodicCurve needs to change about once every `seconds` (at least two).

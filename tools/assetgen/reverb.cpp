@@ -16,36 +16,36 @@ constexpr double inputGain = 0.015;
 
 class Comb {
   public:
-    explicit Comb(std::size_t length) : _buffer(length, 0.0) {}
+    explicit Comb(std::size_t length) : buffer_(length, 0.0) {}
 
     double process(double in, double feedback, double damp) {
-        const double out = _buffer[_index];
-        _store = out * (1.0 - damp) + _store * damp;
-        _buffer[_index] = in + _store * feedback;
-        _index = (_index + 1) % _buffer.size();
+        const double out = buffer_[index_];
+        store_ = out * (1.0 - damp) + store_ * damp;
+        buffer_[index_] = in + store_ * feedback;
+        index_ = (index_ + 1) % buffer_.size();
         return out;
     }
 
   private:
-    std::vector<double> _buffer;
-    std::size_t _index = 0;
-    double _store = 0.0;
+    std::vector<double> buffer_;
+    std::size_t index_ = 0;
+    double store_ = 0.0;
 };
 
 class Allpass {
   public:
-    explicit Allpass(std::size_t length) : _buffer(length, 0.0) {}
+    explicit Allpass(std::size_t length) : buffer_(length, 0.0) {}
 
     double process(double in) {
-        const double delayed = _buffer[_index];
-        _buffer[_index] = in + delayed * 0.5;
-        _index = (_index + 1) % _buffer.size();
+        const double delayed = buffer_[index_];
+        buffer_[index_] = in + delayed * 0.5;
+        index_ = (index_ + 1) % buffer_.size();
         return delayed - in;
     }
 
   private:
-    std::vector<double> _buffer;
-    std::size_t _index = 0;
+    std::vector<double> buffer_;
+    std::size_t index_ = 0;
 };
 
 class Side {
@@ -53,27 +53,27 @@ class Side {
     Side(double sampleRate, int spread) {
         const double ratio = sampleRate / 44100.0;
         for (int t : combTunings) {
-            _combs.emplace_back(static_cast<std::size_t>(std::lround((t + spread) * ratio)));
+            combs_.emplace_back(static_cast<std::size_t>(std::lround((t + spread) * ratio)));
         }
         for (int t : allpassTunings) {
-            _allpasses.emplace_back(static_cast<std::size_t>(std::lround((t + spread) * ratio)));
+            allpasses_.emplace_back(static_cast<std::size_t>(std::lround((t + spread) * ratio)));
         }
     }
 
     double process(double in, double feedback, double damp) {
         double sum = 0.0;
-        for (auto& c : _combs) {
+        for (auto& c : combs_) {
             sum += c.process(in, feedback, damp);
         }
-        for (auto& a : _allpasses) {
+        for (auto& a : allpasses_) {
             sum = a.process(sum);
         }
         return sum;
     }
 
   private:
-    std::vector<Comb> _combs;
-    std::vector<Allpass> _allpasses;
+    std::vector<Comb> combs_;
+    std::vector<Allpass> allpasses_;
 };
 
 } // namespace

@@ -9,10 +9,10 @@ namespace velkin::assetgen {
 // implementations, and the assets must come out byte-identical wherever they are built.
 class Rng {
   public:
-    explicit Rng(std::uint64_t seed) : _state(seed) {}
+    explicit Rng(std::uint64_t seed) : state_(seed) {}
 
     std::uint64_t next() {
-        std::uint64_t z = (_state += 0x9E3779B97F4A7C15ULL);
+        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
         z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
         z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
         return z ^ (z >> 31);
@@ -29,7 +29,7 @@ class Rng {
     double exponential(double rate) { return -std::log(1.0 - uniform()) / rate; }
 
   private:
-    std::uint64_t _state;
+    std::uint64_t state_;
 };
 
 } // namespace velkin::assetgen

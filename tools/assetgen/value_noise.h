@@ -8,7 +8,7 @@ namespace velkin::assetgen {
 // Smooth 2-D value noise in [0, 1] from an integer hash, the same on every machine.
 class ValueNoise {
   public:
-    explicit ValueNoise(std::uint32_t seed) : _seed(seed) {}
+    explicit ValueNoise(std::uint32_t seed) : seed_(seed) {}
 
     double at(double x, double y) const {
         const double fx = std::floor(x), fy = std::floor(y);
@@ -36,7 +36,7 @@ class ValueNoise {
     static double smooth(double t) { return t * t * (3.0 - 2.0 * t); }
 
     double lattice(std::int32_t x, std::int32_t y) const {
-        std::uint32_t h = _seed ^ (static_cast<std::uint32_t>(x) * 0x8DA6B343U) ^
+        std::uint32_t h = seed_ ^ (static_cast<std::uint32_t>(x) * 0x8DA6B343U) ^
                           (static_cast<std::uint32_t>(y) * 0xD8163841U);
         h ^= h >> 13;
         h *= 0x85EBCA6BU;
@@ -44,7 +44,7 @@ class ValueNoise {
         return static_cast<double>(h & 0xFFFFFF) / static_cast<double>(0xFFFFFF);
     }
 
-    std::uint32_t _seed;
+    std::uint32_t seed_;
 };
 
 } // namespace velkin::assetgen
