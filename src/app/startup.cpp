@@ -1,6 +1,5 @@
 #include "startup.h"
 
-#include "desktop_orientation.h"
 #include "failure.h"
 #include "keep_playing.h"
 #include "media_controls.h"
@@ -117,13 +116,6 @@ int runProgram(int argc, char* argv[]) {
     // threads; after a repaint they would otherwise idle for Qt's default 30 s.
     QThreadPool::globalInstance()->setExpiryTimeout(2000);
     useSceneGraph(chooseSceneGraph(gatherGraphicsFacts()));
-
-    DesktopOrientationService orientation;
-    if (!finishes(
-            "asking for portrait orientation",
-            orientation.allowOrientations({Orientation::PortraitUp, Orientation::PortraitDown}))) {
-        return 1;
-    }
 
     RealPlatform platform;
     OndrelController controller(platform.platform());

@@ -476,13 +476,13 @@ bool OndrelController::isSoundEnabled(const QString& soundId) const {
 }
 
 std::vector<const SoundPreset*> OndrelController::presetsForPicker(const QString& query) const {
-    const QString q = foldedQuery(query);
+    const QString folded = foldedQuery(query);
     std::vector<const SoundPreset*> presets;
     for (const SoundPreset& preset : soundCatalog) {
         if (!isSoundEnabled(toQString(preset.id))) {
             continue;
         }
-        if (q.isEmpty() || fieldContains(preset.label, q) || fieldContains(preset.id, q)) {
+        if (pickerMatches(preset, folded)) {
             presets.push_back(&preset);
         }
     }

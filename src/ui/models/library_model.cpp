@@ -30,17 +30,12 @@ void LibraryModel::enableAll() {
     }
 }
 
-bool LibraryModel::matches(const SoundPreset& preset, const QString& foldedQuery) {
-    return foldedQuery.isEmpty() || fieldContains(preset.label, foldedQuery) ||
-           fieldContains(preset.id, foldedQuery) || fieldContains(preset.file, foldedQuery);
-}
-
 std::vector<const SoundPreset*> LibraryModel::selectPresets(const OndrelController&,
                                                             const QString& query) const {
-    const QString folded = velkin::foldedQuery(query);
+    const QString folded = foldedQuery(query);
     std::vector<const SoundPreset*> kept;
     for (const SoundPreset& preset : soundCatalog) {
-        if (matches(preset, folded)) {
+        if (libraryMatches(preset, folded)) {
             kept.push_back(&preset);
         }
     }

@@ -19,8 +19,6 @@ class LibraryModel : public PresetListModel {
     // holds only the controller, so it runs on after the page has gone.
     Q_INVOKABLE void enableAll();
 
-    static bool matches(const SoundPreset& preset, const QString& foldedQuery);
-
   protected:
     std::vector<const SoundPreset*> selectPresets(const OndrelController& controller,
                                                   const QString& query) const override;
