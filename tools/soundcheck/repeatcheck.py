@@ -80,6 +80,7 @@ def measure_sound(task):
     if task.vary:
         # Against the file as the program plays it, for as long: both sides measured alike.
         exact_statistics = statistics_of(exact_loop, family)
+        passes = exact_loop.seconds / own.seconds
         del exact_loop
         varied_frames = playback.render(task.renderer, sound, task.seconds, vary=True, assets=task.path.parent,
                                         seed=task.seed)
@@ -88,7 +89,7 @@ def measure_sound(task):
         result.varied_repetition = repetition(varied_loop)
         result.splices = judge_splices(varied_loop, one_pass, skip_s=0.0)
         result.texture = match_texture(exact_statistics, statistics_of(varied_loop, family),
-                                       passes=exact_loop.seconds / own.seconds)
+                                       passes=passes)
         if task.pictures:
             images.append(("varied", pictures.spectrogram_image(varied_loop)))
     if task.pictures:
