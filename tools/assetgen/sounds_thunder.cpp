@@ -1,10 +1,11 @@
 // Thunder in a storm a few kilometres off: a few strikes at uneven times, each of its own size
 // and distance. A near strike opens with a crack, a train of N-waves from the nearest part of
 // the channel, and a sharp boom; a far one swells in softly, since even its nearest part is far.
-// Each then rolls for many seconds as further parts of the channel and their echoes arrive, in
-// bursts, holding about its level for a while and then dying away darker, since air takes the
-// highs off with distance. Most of the energy lies below 200 Hz. Under it all, and alone in the
-// lulls, rain heard from cover and the far rumble of strikes beyond the storm's edge.
+// Each then rolls for many seconds as further parts of the channel and their echoes arrive,
+// flickering as a whole, every band at once, holding about its level for a while and then dying
+// away darker, since air takes the highs off with distance. Most of the energy lies below
+// 200 Hz. Under it all, and alone in the lulls, rain heard from cover, well under the rolls' own
+// mids, and the far rumble of strikes beyond the storm's edge.
 #include "events.h"
 #include "recipes.h"
 #include "scatter.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace velkin::assetgen {
 
@@ -83,15 +85,50 @@ Stereo lowNoise(const LoopShape& shape, Rng& rng, std::size_t frames, double bot
     return withRms(out, 1.0);
 }
 
+// The arrivals standing out of a roll: each rises within tens of milliseconds, as the N-wave
+// of one part of the channel does, and dies away over a fraction of a second. The first, the
+// boom of the nearest part, lifts the whole low end; each later one is a patch of its own pitch.
+void addBursts(Stereo& out, const LoopShape& shape, Rng& rng, double seconds, bool near,
+               const std::function<double(double)>& levelAt,
+               const std::function<double(double)>& colourAt) {
+    constexpr double lowestHz = 25.0;
+    const int bursts = 1 + static_cast<int>(seconds * rng.uniform(1.0, 2.0));
+    for (int k = 0; k < bursts; ++k) {
+        const bool boom = k == 0;
+        const double at = boom ? 0.0 : rng.uniform(0.0, seconds - 0.5);
+        const double attack = boom ? (near ? rng.uniform(0.005, 0.03) : rng.uniform(0.1, 0.6))
+                                   : rng.logUniform(0.01, 0.08);
+        const double decay = boom ? rng.uniform(0.4, 1.0) : rng.logUniform(0.15, 0.8);
+        const double hz = colourAt(at) * rng.logUniform(0.7, 1.5);
+        const double length = attack + 4.0 * decay;
+        const Mono swell = envelopeOf(shape.length(length), [&](std::size_t i) {
+            const double t = double(i) / shape.sampleRate;
+            if (t < attack) {
+                return 0.5 - 0.5 * std::cos(M_PI * t / attack);
+            }
+            // The taper takes the tail to zero, so that no burst ends in a step.
+            return std::exp(-(t - attack) / decay) * (0.5 + 0.5 * std::cos(M_PI * t / length));
+        });
+        Stereo burst =
+            lowNoise(shape, rng, swell.size(), boom ? lowestHz : std::max(lowestHz, 0.3 * hz),
+                     [hz](std::size_t) { return hz; });
+        multiply(burst, swell);
+        const double gain = (boom ? 1.0 : rng.logUniform(0.2, 1.0)) * levelAt(at);
+        addEvent(out, shape.length(at), burst, gain);
+    }
+}
+
 // One strike's roll. The channel is kilometres long and bent, and its parts are heard one
 // after another as their sound arrives: the boom from the nearest part first, sharp for a near
-// strike and soft for a far one, then for many seconds the rest of it in bursts, each with its
-// own colour, over a grumble that holds about its level while the channel's far end is still
-// arriving and then dies away, darkening, as the last and furthest parts come in. Bursts of
-// their own size, length and colour at their own times keep every roll's rhythm and shape its
-// own.
+// strike and soft for a far one, then for many seconds the rest of it, a grumble that holds
+// about its level while the channel's far end is still arriving and then dies away, darkening,
+// as the last and furthest parts come in. In real rolls the bands' envelopes move together
+// (correlating 0.5-0.85), so the grumble flickers as a whole, by a few decibels, under bursts
+// of their own size, length and colour at their own times, which keep every roll's rhythm and
+// shape its own.
 Stereo roll(const LoopShape& shape, Rng& rng, double distance) {
     constexpr double lowestHz = 25.0; // thunder's lowest tones, felt as much as heard
+    constexpr double tailRoom = 5.0;  // after the grumble, for the last bursts to die away
     const double seconds = rng.uniform(6.0, 16.0);
     const double nearness = 1.0 - distance;
     const double firstHz = 150.0 + 500.0 * nearness * nearness;
@@ -101,6 +138,9 @@ Stereo roll(const LoopShape& shape, Rng& rng, double distance) {
     const double sag = rng.uniform(0.3, 1.2) / 8.686; // 0.3-1.2 dB a second while it holds
     const double decay = rng.uniform(1.5, 3.5);
     const auto levelAt = [&](double t) {
+        if (t >= seconds) {
+            return 0.0;
+        }
         const double in = t < rise ? 0.5 - 0.5 * std::cos(M_PI * t / rise) : 1.0;
         const double out = 0.5 + 0.5 * std::cos(M_PI * std::max(0.0, t - held) / (seconds - held));
         return in * out * std::exp(-sag * t - std::max(0.0, t - held) / decay);
@@ -109,36 +149,18 @@ Stereo roll(const LoopShape& shape, Rng& rng, double distance) {
         const double end = std::clamp((t - 0.6 * held) / (seconds - 0.6 * held), 0.0, 1.0);
         return firstHz * std::pow(lastHz / firstHz, end) * (1.0 - 0.2 * t / seconds);
     };
-    const Mono grumbleLevel = envelopeOf(shape.length(seconds), [&](std::size_t i) {
-        return levelAt(double(i) / shape.sampleRate);
+    // Smooth curves in -1..1 (sd about 0.4): about 3 dB sd over a second, 1.2 dB over 0.1 s.
+    const Mono slow = smoothNoise(shape, rng, 1.0);
+    const Mono fast = smoothNoise(shape, rng, 0.1);
+    const Mono grumbleLevel = envelopeOf(shape.length(seconds + tailRoom), [&](std::size_t i) {
+        const double flickerDb = 7.0 * slow[i % slow.size()] + 3.0 * fast[i % fast.size()];
+        return levelAt(double(i) / shape.sampleRate) * std::pow(10.0, flickerDb / 20.0);
     });
     Stereo out = lowNoise(shape, rng, grumbleLevel.size(), lowestHz,
                           [&](std::size_t i) { return colourAt(double(i) / shape.sampleRate); });
     multiply(out, grumbleLevel);
     scale(out, rng.uniform(0.2, 0.4));
-
-    const int bursts = 1 + static_cast<int>(seconds * rng.uniform(1.2, 2.5));
-    for (int k = 0; k < bursts; ++k) {
-        const bool boom = k == 0;
-        const double width = boom ? rng.uniform(0.3, 1.2) : rng.uniform(0.15, 1.5);
-        const double at = boom ? 0.0 : rng.uniform(0.0, seconds - width);
-        const double swellRise =
-            boom ? (distance < 0.4 ? rng.uniform(0.005, 0.03) : rng.uniform(0.1, 0.6))
-                 : width * rng.uniform(0.15, 0.6);
-        const double hz =
-            colourAt(at) * (boom ? rng.logUniform(0.8, 2.0) : rng.logUniform(0.5, 1.6));
-        Mono swell(shape.length(width), 0.0f);
-        addSwell(swell, 0, shape.length(swellRise), swell.size() - shape.length(swellRise), 1.0);
-        // After the boom, each burst is a patch of its own pitch, not the whole low end lifting
-        // at once; the higher ones are weaker, as the air has taken more from them.
-        const double bottomHz = boom ? lowestHz : std::max(lowestHz, 0.3 * hz);
-        Stereo burst =
-            lowNoise(shape, rng, swell.size(), bottomHz, [hz](std::size_t) { return hz; });
-        multiply(burst, swell);
-        const double gain = (boom ? 1.0 : rng.logUniform(0.15, 1.0)) * std::min(1.0, 120.0 / hz) *
-                            levelAt(at + 0.5 * width);
-        addEvent(out, shape.length(at), burst, gain);
-    }
+    addBursts(out, shape, rng, seconds, distance < 0.4, levelAt, colourAt);
     return out;
 }
 
@@ -233,8 +255,8 @@ void startInALull(Stereo& x, double sampleRate) {
 
 Stereo makeThunder(const LoopShape& shape, Rng& rng) {
     Stereo out = farRumble(shape, rng);
-    scale(out, 0.05);
-    addScaled(out, distantRain(shape, rng), 0.1);
+    scale(out, 0.048);
+    addScaled(out, distantRain(shape, rng), 0.04);
     for (const Strike& s : strikesAround(shape, rng)) {
         addStrike(out, shape, rng, s);
     }
