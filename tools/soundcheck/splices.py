@@ -33,6 +33,8 @@ PREDICTOR_ORDER = 32
 # band that whitening by the file's own spectrum lifts by tens of dB.
 CLICK_TOP_HZ = 14000.0
 CLICK_BLOCK_S = 0.001
+# A voice plays an event up to a tenth faster.
+FASTEST_PACE = 1.1
 CLICK_CONTEXT_S = 0.05
 
 # What the render may reach before it counts as joined audibly.
@@ -155,19 +157,31 @@ def click_measures(left, right, own):
     rate = own.rate
     own_left, own_right = audible(own.left, rate, True), audible(own.right, rate, True)
     left, right = audible(left, rate, False), audible(right, rate, False)
-    own_step = max(largest_step(own_left, True)[0], largest_step(own_right, True)[0])
+    # The file's own events as sharp as they can be heard: played the most a voice speeds them
+    # up, their onsets come that much quicker; no sharper is a click.
+    fast_left, fast_right = (faster(x) for x in (own_left, own_right))
+    own_step = max(largest_step(x, True)[0] for x in (own_left, own_right, fast_left, fast_right))
     step, step_at = max(largest_step(left, False), largest_step(right, False))
     # Each whitened by its own long-term spectrum: a render that plays events a little faster
     # or slower holds them at pitches the file's spectrum does not announce, although nothing
     # in them is sharper.
     own_predictor = whitener(0.5 * (own_left + own_right))
     predictor = whitener(0.5 * (left + right))
+    fast_predictor = whitener(0.5 * (fast_left + fast_right))
     own_burst = max(sharpest_burst(own_left, own_predictor, rate, True)[0],
-                    sharpest_burst(own_right, own_predictor, rate, True)[0])
+                    sharpest_burst(own_right, own_predictor, rate, True)[0],
+                    sharpest_burst(fast_left, fast_predictor, rate, True)[0],
+                    sharpest_burst(fast_right, fast_predictor, rate, True)[0])
     burst, burst_at = max(sharpest_burst(left, predictor, rate, False),
                           sharpest_burst(right, predictor, rate, False))
     step_db, burst_db = float(db(step**2) - db(own_step**2)), float(burst - own_burst)
     return step_db, burst_db, (step_at if step_db >= burst_db else burst_at) / rate
+
+
+def faster(loop):
+    """The loop played FASTEST_PACE quicker, as a loop: resampled in the frequency domain, so
+    that its end still joins its start."""
+    return signal.resample(loop, int(round(len(loop) / FASTEST_PACE)))
 
 
 def audible(x, rate, wrap):
