@@ -8,11 +8,11 @@
 //
 // DIR defaults to the build's generated assets; a board file missing there is replaced by a
 // generated stand-in of the same format, rate and a 30 s length (said so on stderr).
-#include "audio_engine.h"
-#include "clip_builder.h"
-#include "resampler.h"
+#include "engine/audio_engine.h"
+#include "engine/clip_builder.h"
+#include "engine/resampler.h"
+#include "engine/streamed_source.h"
 #include "sound_fixtures.h"
-#include "streamed_source.h"
 
 #include <benchmark/benchmark.h>
 #include <cmath>

@@ -3,9 +3,9 @@
 // GUI-thread CPU time per call (the call itself, encoding the board and handling the
 // completions), and file writes per second.
 
+#include "controller/saved_settings.h"
 #include "controller_on_file_store.h"
-#include "saved_settings.h"
-#include "wait_for_task.h"
+#include "platform/wait_for_task.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

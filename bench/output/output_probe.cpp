@@ -14,10 +14,10 @@
 // "window-start" and "window-end" lines so that the caller can read the server's CPU over the
 // same window. "control" measures how long a play, a volume change and a pause take to show
 // up on the sink's monitor (a 1 kHz tone, captured through a record stream of its own).
-#include "audio_engine.h"
-#include "pulse_output.h"
-#include "pulse_server.h"
-#include "sdl_output.h"
+#include "engine/audio_engine.h"
+#include "engine/pulse_output.h"
+#include "engine/pulse_server.h"
+#include "engine/sdl_output.h"
 #include "sound_fixtures.h"
 
 #include <algorithm>

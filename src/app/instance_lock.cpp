@@ -1,7 +1,7 @@
-#include "instance_lock.h"
+#include "app/instance_lock.h"
 
-#include "failure.h"
-#include "notice.h"
+#include "platform/failure.h"
+#include "platform/notice.h"
 
 #include <QFile>
 #include <QLocalServer>

@@ -1,7 +1,7 @@
-#include "instance_on_bus.h"
+#include "app/instance_on_bus.h"
 
-#include "failure.h"
-#include "notice.h"
+#include "platform/failure.h"
+#include "platform/notice.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>

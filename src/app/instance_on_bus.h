@@ -1,6 +1,6 @@
 #pragma once
 
-#include "single_instance.h"
+#include "app/single_instance.h"
 
 #include <QDBusConnection>
 #include <QVariantMap>

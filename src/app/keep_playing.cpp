@@ -1,4 +1,4 @@
-#include "keep_playing.h"
+#include "app/keep_playing.h"
 
 #include <QEvent>
 #include <QWindow>

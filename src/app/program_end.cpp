@@ -1,7 +1,7 @@
-#include "program_end.h"
+#include "app/program_end.h"
 
-#include "failure.h"
-#include "operations_in_flight.h"
+#include "platform/failure.h"
+#include "platform/operations_in_flight.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "termination_signals.h"
+#include "app/termination_signals.h"
 
 #include <QCoroTask>
 #include <QObject>

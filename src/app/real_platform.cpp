@@ -1,9 +1,9 @@
-#include "real_platform.h"
+#include "app/real_platform.h"
 
-#include "asset_locator.h"
-#include "engine_audio_player.h"
-#include "engine_mix_controls.h"
-#include "sdl_audio_session.h"
+#include "audio/engine_audio_player.h"
+#include "audio/engine_mix_controls.h"
+#include "audio/sdl_audio_session.h"
+#include "platform/asset_locator.h"
 
 namespace velkin {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "file_preferences_store.h"
-#include "platform.h"
-#include "steady_clock.h"
+#include "platform/platform.h"
+#include "platform/steady_clock.h"
+#include "store/file_preferences_store.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "scene_graph_choice.h"
+#include "app/scene_graph_choice.h"
 
 #include <QGuiApplication>
 #include <QQuickWindow>

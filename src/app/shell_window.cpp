@@ -1,4 +1,4 @@
-#include "shell_window.h"
+#include "app/shell_window.h"
 
 #include <QQuickWindow>
 

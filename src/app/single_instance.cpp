@@ -1,8 +1,8 @@
-#include "single_instance.h"
+#include "app/single_instance.h"
 
-#include "instance_lock.h"
-#include "instance_on_bus.h"
-#include "notice.h"
+#include "app/instance_lock.h"
+#include "app/instance_on_bus.h"
+#include "platform/notice.h"
 
 namespace velkin {
 

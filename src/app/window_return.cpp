@@ -1,4 +1,4 @@
-#include "window_return.h"
+#include "app/window_return.h"
 
 #include <QWindow>
 

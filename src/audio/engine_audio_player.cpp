@@ -1,9 +1,9 @@
-#include "engine_audio_player.h"
+#include "audio/engine_audio_player.h"
 
-#include "asset_locator.h"
-#include "failure.h"
-#include "load_error.h"
-#include "system_output.h"
+#include "engine/load_error.h"
+#include "engine/system_output.h"
+#include "platform/asset_locator.h"
+#include "platform/failure.h"
 
 #include <QCoroFuture>
 #include <QThreadPool>

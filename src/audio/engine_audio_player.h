@@ -1,7 +1,7 @@
 #pragma once
 
-#include "audio_engine.h"
-#include "audio_player.h"
+#include "engine/audio_engine.h"
+#include "platform/audio_player.h"
 
 #include <QString>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "engine_mix_controls.h"
+#include "audio/engine_mix_controls.h"
 
 namespace velkin {
 

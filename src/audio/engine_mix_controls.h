@@ -1,7 +1,7 @@
 #pragma once
 
-#include "audio_engine.h"
-#include "mix_controls.h"
+#include "engine/audio_engine.h"
+#include "platform/mix_controls.h"
 
 namespace velkin {
 

@@ -1,6 +1,6 @@
-#include "sdl_audio_session.h"
+#include "audio/sdl_audio_session.h"
 
-#include "sdl_output.h"
+#include "engine/sdl_output.h"
 
 namespace velkin {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio_session.h"
+#include "platform/audio_session.h"
 
 namespace velkin {
 

@@ -1,4 +1,4 @@
-#include "catalog_query.h"
+#include "catalog/catalog_query.h"
 
 namespace velkin {
 

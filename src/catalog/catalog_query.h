@@ -4,7 +4,7 @@
 // library: both fold a query the same way and keep a sound when one of its fields contains
 // it; they differ only in the fields they look at.
 
-#include "sound_catalog.h"
+#include "catalog/sound_catalog.h"
 
 #include <QString>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "sound_catalog.h"
+#include "catalog/sound_catalog.h"
 
 namespace velkin {
 

@@ -1,4 +1,4 @@
-#include "argb.h"
+#include "colour/argb.h"
 
 #include <cmath>
 

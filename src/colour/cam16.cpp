@@ -1,6 +1,6 @@
-#include "cam16.h"
+#include "colour/cam16.h"
 
-#include "viewing_conditions.h"
+#include "colour/viewing_conditions.h"
 
 #include <algorithm>
 #include <cmath>

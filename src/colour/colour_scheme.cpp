@@ -1,6 +1,6 @@
-#include "colour_scheme.h"
+#include "colour/colour_scheme.h"
 
-#include "material_roles.h"
+#include "colour/material_roles.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "colour_roles.h"
+#include "colour/colour_roles.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,6 +1,6 @@
-#include "contrast.h"
+#include "colour/contrast.h"
 
-#include "argb.h"
+#include "colour/argb.h"
 
 #include <cmath>
 

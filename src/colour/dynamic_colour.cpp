@@ -1,6 +1,6 @@
-#include "dynamic_colour.h"
+#include "colour/dynamic_colour.h"
 
-#include "contrast.h"
+#include "colour/contrast.h"
 
 #include <algorithm>
 #include <cmath>

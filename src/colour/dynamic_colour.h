@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dynamic_scheme.h"
+#include "colour/dynamic_scheme.h"
 
 #include <optional>
 #include <string_view>

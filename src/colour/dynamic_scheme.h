@@ -1,7 +1,7 @@
 #pragma once
 
-#include "hct.h"
-#include "tonal_palette.h"
+#include "colour/hct.h"
+#include "colour/tonal_palette.h"
 
 namespace velkin::colour {
 

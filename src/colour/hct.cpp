@@ -1,7 +1,7 @@
-#include "hct.h"
+#include "colour/hct.h"
 
-#include "cam16.h"
-#include "hct_solver.h"
+#include "colour/cam16.h"
+#include "colour/hct_solver.h"
 
 namespace velkin::colour {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "argb.h"
+#include "colour/argb.h"
 
 namespace velkin::colour {
 

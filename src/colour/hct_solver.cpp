@@ -1,8 +1,8 @@
-#include "hct_solver.h"
+#include "colour/hct_solver.h"
 
-#include "cam16.h"
-#include "critical_planes.h"
-#include "viewing_conditions.h"
+#include "colour/cam16.h"
+#include "colour/critical_planes.h"
+#include "colour/viewing_conditions.h"
 
 #include <cmath>
 #include <numbers>

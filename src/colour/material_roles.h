@@ -1,7 +1,7 @@
 #pragma once
 
-#include "colour_roles.h"
-#include "dynamic_colour.h"
+#include "colour/colour_roles.h"
+#include "colour/dynamic_colour.h"
 
 // The Material 3 colour roles, each defined by palette, tone, background and contrast.
 namespace velkin::colour::roles {

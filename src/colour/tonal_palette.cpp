@@ -1,6 +1,6 @@
-#include "tonal_palette.h"
+#include "colour/tonal_palette.h"
 
-#include "hct_solver.h"
+#include "colour/hct_solver.h"
 
 namespace velkin::colour {
 

@@ -1,6 +1,6 @@
-#include "viewing_conditions.h"
+#include "colour/viewing_conditions.h"
 
-#include "argb.h"
+#include "colour/argb.h"
 
 #include <cmath>
 #include <numbers>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "colour_math.h"
+#include "colour/colour_math.h"
 
 namespace velkin::colour {
 

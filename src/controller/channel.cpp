@@ -1,4 +1,4 @@
-#include "channel.h"
+#include "controller/channel.h"
 
 namespace velkin {
 

@@ -1,11 +1,11 @@
-#include "ondrel_controller.h"
+#include "controller/ondrel_controller.h"
 
-#include "catalog_query.h"
-#include "failure.h"
-#include "saved_settings.h"
-#include "sleep_timer.h"
-#include "store_trouble_text.h"
-#include "stored_value.h"
+#include "catalog/catalog_query.h"
+#include "controller/saved_settings.h"
+#include "controller/sleep_timer.h"
+#include "controller/store_trouble_text.h"
+#include "controller/stored_value.h"
+#include "platform/failure.h"
 
 #include <QHash>
 #include <QPointer>

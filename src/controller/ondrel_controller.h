@@ -3,10 +3,10 @@
 // Public surface of the mixer controller. The implementation may add private members,
 // but the public API below is what the screens and view models are written against.
 
-#include "channel.h"
-#include "platform.h"
-#include "saved_mixes.h"
-#include "sound_catalog.h"
+#include "catalog/sound_catalog.h"
+#include "controller/channel.h"
+#include "controller/saved_mixes.h"
+#include "platform/platform.h"
 
 #include <QCoroTask>
 #include <QObject>

@@ -1,7 +1,7 @@
 // How the whole board is heard: the master volume, keep-playing and the loops' variation.
-#include "listening_settings.h"
-#include "ondrel_controller.h"
-#include "stored_value.h"
+#include "controller/listening_settings.h"
+#include "controller/ondrel_controller.h"
+#include "controller/stored_value.h"
 
 namespace velkin {
 

@@ -1,9 +1,9 @@
 // The saved mixes: saving the board under a name, renaming, deleting and putting back.
 // Loading one is a board operation, beside the others.
-#include "catalog_query.h"
-#include "ondrel_controller.h"
-#include "sleep_timer.h"
-#include "stored_value.h"
+#include "catalog/catalog_query.h"
+#include "controller/ondrel_controller.h"
+#include "controller/sleep_timer.h"
+#include "controller/stored_value.h"
 
 #include <QStringList>
 #include <algorithm>

@@ -1,8 +1,8 @@
-#include "saved_mixes.h"
+#include "controller/saved_mixes.h"
 
-#include "json_text.h"
-#include "saved_settings.h"
-#include "strict_json.h"
+#include "controller/json_text.h"
+#include "controller/saved_settings.h"
+#include "controller/strict_json.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
-#include "saved_settings.h"
+#include "controller/saved_settings.h"
 
-#include "json_text.h"
-#include "strict_json.h"
+#include "controller/json_text.h"
+#include "controller/strict_json.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -2,7 +2,7 @@
 
 // The three saved settings and the two texts the controller keeps in the preferences store.
 
-#include "channel.h"
+#include "controller/channel.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,9 +1,9 @@
-#include "sleep_timer.h"
+#include "controller/sleep_timer.h"
 
-#include "failure.h"
-#include "listening_settings.h"
-#include "ondrel_controller.h"
-#include "stored_value.h"
+#include "controller/listening_settings.h"
+#include "controller/ondrel_controller.h"
+#include "controller/stored_value.h"
+#include "platform/failure.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "clock.h"
-#include "platform.h"
+#include "platform/clock.h"
+#include "platform/platform.h"
 
 #include <QCoroTask>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "store_trouble_text.h"
+#include "controller/store_trouble_text.h"
 
 namespace velkin {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "failure.h"
-#include "preferences_store.h"
+#include "platform/failure.h"
+#include "platform/preferences_store.h"
 
 #include <QString>
 #include <exception>

@@ -1,8 +1,8 @@
-#include "audio_engine.h"
+#include "engine/audio_engine.h"
 
-#include "resident_source.h"
-#include "sound_file.h"
-#include "streamed_source.h"
+#include "engine/resident_source.h"
+#include "engine/sound_file.h"
+#include "engine/streamed_source.h"
 
 #include <algorithm>
 #include <random>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "clip_builder.h"
-#include "clip_cache.h"
-#include "mixer.h"
-#include "stream_worker.h"
+#include "engine/clip_builder.h"
+#include "engine/clip_cache.h"
+#include "engine/mixer.h"
+#include "engine/stream_worker.h"
 
 #include <atomic>
 #include <functional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "loop_map.h"
+#include "engine/loop_map.h"
 
 #include <atomic>
 #include <cstddef>

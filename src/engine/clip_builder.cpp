@@ -1,8 +1,8 @@
-#include "clip_builder.h"
+#include "engine/clip_builder.h"
 
-#include "freed_memory.h"
-#include "load_error.h"
-#include "loop_producer.h"
+#include "engine/freed_memory.h"
+#include "engine/load_error.h"
+#include "engine/loop_producer.h"
 
 #include <algorithm>
 #ifdef __linux__

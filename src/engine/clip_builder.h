@@ -1,7 +1,7 @@
 #pragma once
 
-#include "clip.h"
-#include "clip_cache.h"
+#include "engine/clip.h"
+#include "engine/clip_cache.h"
 
 #include <atomic>
 #include <condition_variable>

@@ -1,4 +1,4 @@
-#include "clip_cache.h"
+#include "engine/clip_cache.h"
 
 namespace velkin::engine {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "clip.h"
+#include "engine/clip.h"
 
 #include <map>
 #include <memory>

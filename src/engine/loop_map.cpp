@@ -1,6 +1,6 @@
-#include "loop_map.h"
+#include "engine/loop_map.h"
 
-#include "clip.h"
+#include "engine/clip.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
-#include "loop_producer.h"
+#include "engine/loop_producer.h"
 
-#include "clip.h"
-#include "load_error.h"
+#include "engine/clip.h"
+#include "engine/load_error.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "resampler.h"
-#include "sound_file.h"
+#include "engine/resampler.h"
+#include "engine/sound_file.h"
 
 #include <cstddef>
 #include <cstdint>

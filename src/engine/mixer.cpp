@@ -1,4 +1,4 @@
-#include "mixer.h"
+#include "engine/mixer.h"
 
 #include <algorithm>
 

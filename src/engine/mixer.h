@@ -1,9 +1,9 @@
 #pragma once
 
-#include "linear_ramp.h"
-#include "mix_fade.h"
-#include "peak_limiter.h"
-#include "voice_source.h"
+#include "engine/linear_ramp.h"
+#include "engine/mix_fade.h"
+#include "engine/peak_limiter.h"
+#include "engine/voice_source.h"
 
 #include <array>
 #include <atomic>

@@ -1,7 +1,7 @@
-#include "pulse_connection.h"
+#include "engine/pulse_connection.h"
 
-#include "pulse_events.h"
-#include "pulse_server.h"
+#include "engine/pulse_events.h"
+#include "engine/pulse_server.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "socket_watch.h"
+#include "engine/socket_watch.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "pulse_events.h"
+#include "engine/pulse_events.h"
 
 #include <pulse/rtclock.h>
 #include <pulse/timeval.h>

@@ -1,7 +1,7 @@
-#include "pulse_output.h"
+#include "engine/pulse_output.h"
 
-#include "audio_engine.h"
-#include "pulse_events.h"
+#include "engine/audio_engine.h"
+#include "engine/pulse_events.h"
 
 #include <cstdint>
 #include <pulse/thread-mainloop.h>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "audio_output.h"
-#include "pulse_connection.h"
-#include "pulse_stream.h"
+#include "engine/audio_output.h"
+#include "engine/pulse_connection.h"
+#include "engine/pulse_stream.h"
 
 #include <chrono>
 #include <memory>

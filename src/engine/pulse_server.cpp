@@ -1,6 +1,6 @@
-#include "pulse_server.h"
+#include "engine/pulse_server.h"
 
-#include "pulse_events.h"
+#include "engine/pulse_events.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,8 +1,8 @@
-#include "pulse_stream.h"
+#include "engine/pulse_stream.h"
 
-#include "audio_engine.h"
-#include "pulse_connection.h"
-#include "pulse_events.h"
+#include "engine/audio_engine.h"
+#include "engine/pulse_connection.h"
+#include "engine/pulse_events.h"
 
 #include <algorithm>
 #include <pulse/context.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "queue_rewriter.h"
+#include "engine/queue_rewriter.h"
 
 #include <atomic>
 #include <chrono>

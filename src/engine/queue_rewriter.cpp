@@ -1,7 +1,7 @@
-#include "queue_rewriter.h"
+#include "engine/queue_rewriter.h"
 
-#include "pulse_events.h"
-#include "pulse_stream.h"
+#include "engine/pulse_events.h"
+#include "engine/pulse_stream.h"
 
 #include <pulse/rtclock.h>
 #include <pulse/stream.h>

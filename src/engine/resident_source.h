@@ -1,8 +1,8 @@
 #pragma once
 
-#include "clip.h"
-#include "varied_loop.h"
-#include "voice_source.h"
+#include "engine/clip.h"
+#include "engine/varied_loop.h"
+#include "engine/voice_source.h"
 
 #include <memory>
 

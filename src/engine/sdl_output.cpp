@@ -1,6 +1,6 @@
-#include "sdl_output.h"
+#include "engine/sdl_output.h"
 
-#include "audio_engine.h"
+#include "engine/audio_engine.h"
 
 #include <SDL.h>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "socket_watch.h"
+#include "engine/socket_watch.h"
 
 #include <array>
 #include <sys/inotify.h>

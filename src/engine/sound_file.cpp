@@ -1,6 +1,6 @@
-#include "sound_file.h"
+#include "engine/sound_file.h"
 
-#include "load_error.h"
+#include "engine/load_error.h"
 
 #include <algorithm>
 #include <cstring>

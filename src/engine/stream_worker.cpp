@@ -1,6 +1,6 @@
-#include "stream_worker.h"
+#include "engine/stream_worker.h"
 
-#include "freed_memory.h"
+#include "engine/freed_memory.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "streamed_source.h"
+#include "engine/streamed_source.h"
 
 #include <algorithm>
 #include <utility>

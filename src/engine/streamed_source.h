@@ -1,11 +1,11 @@
 #pragma once
 
-#include "clip.h"
-#include "loop_producer.h"
-#include "spsc_ring.h"
-#include "stream_worker.h"
-#include "varied_loop.h"
-#include "voice_source.h"
+#include "engine/clip.h"
+#include "engine/loop_producer.h"
+#include "engine/spsc_ring.h"
+#include "engine/stream_worker.h"
+#include "engine/varied_loop.h"
+#include "engine/voice_source.h"
 
 #include <array>
 #include <atomic>

@@ -1,8 +1,8 @@
-#include "system_output.h"
+#include "engine/system_output.h"
 
-#include "pulse_output.h"
-#include "pulse_server.h"
-#include "sdl_output.h"
+#include "engine/pulse_output.h"
+#include "engine/pulse_server.h"
+#include "engine/sdl_output.h"
 
 #include <cstdlib>
 

@@ -1,6 +1,6 @@
-#include "varied_loop.h"
+#include "engine/varied_loop.h"
 
-#include "clip.h"
+#include "engine/clip.h"
 
 #include <algorithm>
 #include <cmath>

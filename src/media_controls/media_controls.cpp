@@ -1,6 +1,6 @@
-#include "media_controls.h"
+#include "media_controls/media_controls.h"
 
-#include "failure.h"
+#include "platform/failure.h"
 
 #include <QQuickWindow>
 #include <utility>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "mpris_service.h"
-#include "ondrel_controller.h"
-#include "pause_keys.h"
+#include "controller/ondrel_controller.h"
+#include "media_controls/mpris_service.h"
+#include "media_controls/pause_keys.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
-#include "mix_summary.h"
+#include "media_controls/mix_summary.h"
 
-#include "catalog_query.h"
-#include "sound_catalog.h"
+#include "catalog/catalog_query.h"
+#include "catalog/sound_catalog.h"
 
 #include <QStringList>
 

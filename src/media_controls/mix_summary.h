@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ondrel_controller.h"
+#include "controller/ondrel_controller.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "mpris_adaptors.h"
+#include "media_controls/mpris_adaptors.h"
 
-#include "mpris_service.h"
+#include "media_controls/mpris_service.h"
 
 namespace velkin {
 

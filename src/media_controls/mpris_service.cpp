@@ -1,7 +1,7 @@
-#include "mpris_service.h"
+#include "media_controls/mpris_service.h"
 
-#include "failure.h"
-#include "mpris_adaptors.h"
+#include "media_controls/mpris_adaptors.h"
+#include "platform/failure.h"
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "mix_summary.h"
-#include "ondrel_controller.h"
+#include "controller/ondrel_controller.h"
+#include "media_controls/mix_summary.h"
 
 #include <QDBusConnection>
 #include <QObject>

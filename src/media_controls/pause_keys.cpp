@@ -1,6 +1,6 @@
-#include "pause_keys.h"
+#include "media_controls/pause_keys.h"
 
-#include "failure.h"
+#include "platform/failure.h"
 
 #include <QKeyEvent>
 #include <QQuickItem>

@@ -1,4 +1,4 @@
-#include "asset_locator.h"
+#include "platform/asset_locator.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "failure.h"
+#include "platform/failure.h"
 
-#include "operations_in_flight.h"
+#include "platform/operations_in_flight.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "operations_in_flight.h"
+#include "platform/operations_in_flight.h"
 
 namespace velkin {
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "audio_player.h"
-#include "audio_session.h"
-#include "clock.h"
-#include "mix_controls.h"
-#include "preferences_store.h"
+#include "platform/audio_player.h"
+#include "platform/audio_session.h"
+#include "platform/clock.h"
+#include "platform/mix_controls.h"
+#include "platform/preferences_store.h"
 
 namespace velkin {
 

@@ -1,4 +1,4 @@
-#include "wait_for_task.h"
+#include "platform/wait_for_task.h"
 
 #include <QEventLoop>
 #include <exception>

@@ -1,4 +1,4 @@
-#include "file_calls.h"
+#include "store/file_calls.h"
 
 #include <cstdio>
 #include <fcntl.h>

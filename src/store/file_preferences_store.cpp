@@ -1,4 +1,4 @@
-#include "file_preferences_store.h"
+#include "store/file_preferences_store.h"
 
 #include <QJsonValue>
 #include <QMetaObject>

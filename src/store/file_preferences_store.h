@@ -1,8 +1,8 @@
 #pragma once
 
-#include "preferences_file.h"
-#include "preferences_store.h"
-#include "preferences_writer.h"
+#include "platform/preferences_store.h"
+#include "store/preferences_file.h"
+#include "store/preferences_writer.h"
 
 #include <QObject>
 #include <QTimer>

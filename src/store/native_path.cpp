@@ -1,4 +1,4 @@
-#include "native_path.h"
+#include "store/native_path.h"
 
 #include <climits>
 #include <pwd.h>

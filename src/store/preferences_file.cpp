@@ -1,7 +1,7 @@
-#include "preferences_file.h"
+#include "store/preferences_file.h"
 
-#include "notice.h"
-#include "strict_json.h"
+#include "controller/strict_json.h"
+#include "platform/notice.h"
 
 #include <QDateTime>
 #include <QJsonDocument>

@@ -2,10 +2,10 @@
 
 // The preferences file on disk: reading it at start, replacing it durably.
 
-#include "failure.h"
-#include "file_calls.h"
-#include "native_path.h"
-#include "preferences_store.h"
+#include "platform/failure.h"
+#include "platform/preferences_store.h"
+#include "store/file_calls.h"
+#include "store/native_path.h"
 
 #include <QByteArray>
 #include <QJsonObject>

@@ -1,6 +1,6 @@
-#include "preferences_writer.h"
+#include "store/preferences_writer.h"
 
-#include "preferences_file.h"
+#include "store/preferences_file.h"
 
 #include <exception>
 #include <pthread.h>

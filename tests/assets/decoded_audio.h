@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sound_catalog.h"
+#include "catalog/sound_catalog.h"
 
 #include <filesystem>
 #include <sndfile.h>

@@ -1,10 +1,10 @@
 // The real players over the engine, driven the way the controller drives them: through
 // QCoro, with the engine's mix rendered by the test instead of a device.
+#include "audio/engine_audio_player.h"
+#include "audio/sdl_audio_session.h"
 #include "await_task.h"
-#include "engine_audio_player.h"
 #include "eventually.h"
-#include "failure.h"
-#include "sdl_audio_session.h"
+#include "platform/failure.h"
 #include "sound_fixtures.h"
 
 #include <QCoroTask>

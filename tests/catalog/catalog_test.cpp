@@ -1,4 +1,4 @@
-#include "sound_catalog.h"
+#include "catalog/sound_catalog.h"
 
 #include <gtest/gtest.h>
 #include <limits>

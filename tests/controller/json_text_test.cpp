@@ -1,6 +1,6 @@
-#include "json_text.h"
+#include "controller/json_text.h"
+#include "controller/saved_settings.h"
 #include "qstring_printer.h"
-#include "saved_settings.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

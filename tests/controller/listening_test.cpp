@@ -1,8 +1,8 @@
 // How the whole board is heard: the master volume, keep-playing, the loops' variation and
 // the sleep timer's saved choices, as restored at start and as changed.
 #include "board_fixture.h"
-#include "listening_settings.h"
-#include "sleep_timer.h"
+#include "controller/listening_settings.h"
+#include "controller/sleep_timer.h"
 
 namespace velkin {
 namespace {

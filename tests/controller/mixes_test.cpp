@@ -1,7 +1,7 @@
 // Saved mixes: their saved text, and the operations that save, rename, delete, put back
 // and load them.
 #include "board_fixture.h"
-#include "saved_mixes.h"
+#include "controller/saved_mixes.h"
 
 #include <QRegularExpression>
 #include <optional>

@@ -2,8 +2,8 @@
 // minute, and the end (the board paused as pause-all pauses it, or the program asked to
 // end), among operations in flight and pauses and resumes of the board.
 #include "board_fixture.h"
-#include "listening_settings.h"
-#include "sleep_timer.h"
+#include "controller/listening_settings.h"
+#include "controller/sleep_timer.h"
 
 #include <QSignalSpy>
 

@@ -1,4 +1,4 @@
-#include "strict_json.h"
+#include "controller/strict_json.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

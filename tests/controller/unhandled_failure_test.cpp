@@ -1,5 +1,5 @@
-#include "failure.h"
 #include "fake_steps.h"
+#include "platform/failure.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The audio thread never allocates, frees, locks or waits. A thread that renders the way the
 // device callback does is marked as an audio thread while it renders, and the process's
 // allocator and lock calls count what marked threads do.
-#include "audio_engine.h"
 #include "audio_thread_watch.h"
+#include "engine/audio_engine.h"
+#include "engine/streamed_source.h"
 #include "sound_fixtures.h"
-#include "streamed_source.h"
 
 #include <atomic>
 #include <cmath>

@@ -1,10 +1,10 @@
 // A voice starts streaming from its file and switches to the clip in memory once that is
 // built: at the loop position it has reached, with the samples it would have streamed, so
 // the switch cannot be heard. In every format, in mono, and through the resampler.
-#include "audio_engine.h"
-#include "clip_builder.h"
+#include "engine/audio_engine.h"
+#include "engine/clip_builder.h"
+#include "engine/streamed_source.h"
 #include "sound_fixtures.h"
-#include "streamed_source.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The master limiter: a peak above the threshold is pulled down onto it at once, the gain
 // recovers with the release time constant, and a mix that stays at or below the threshold
 // passes untouched, bit for bit.
-#include "mixer.h"
-#include "peak_limiter.h"
+#include "engine/mixer.h"
+#include "engine/peak_limiter.h"
 #include "test_sources.h"
 
 #include <cmath>

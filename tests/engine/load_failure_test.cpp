@@ -1,6 +1,6 @@
 // Files that cannot be played fail to load with a message that names the file and says why.
-#include "audio_engine.h"
-#include "load_error.h"
+#include "engine/audio_engine.h"
+#include "engine/load_error.h"
 #include "sound_fixtures.h"
 
 #include <gtest/gtest.h>

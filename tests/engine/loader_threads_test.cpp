@@ -3,9 +3,9 @@
 // what they loaded, the output's housekeeping thread opens the device and frees what is let
 // go of, the device's thread renders, and the stream worker decodes ahead. Built under
 // ThreadSanitizer, where any data race among them fails the run.
-#include "audio_engine.h"
+#include "engine/audio_engine.h"
+#include "engine/sdl_output.h"
 #include "eventually.h"
-#include "sdl_output.h"
 #include "sound_fixtures.h"
 
 #include <atomic>

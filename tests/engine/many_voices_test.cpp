@@ -1,7 +1,7 @@
 // A saved board may hold any number of channels, each a voice: the mixer has no limit, and
 // taking voices in or letting them go never allocates or frees on the audio thread.
+#include "engine/mixer.h"
 #include "eventually.h"
-#include "mixer.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,6 +1,6 @@
 // The gains over the whole mix: the master gain and the long fade, after the sum of the
 // voices and before the limiter, each gliding from wherever it is.
-#include "mixer.h"
+#include "engine/mixer.h"
 #include "sound_fixtures.h"
 #include "test_sources.h"
 

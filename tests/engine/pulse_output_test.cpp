@@ -1,10 +1,10 @@
 // The output on a real sound server: a private PulseAudio server with a null sink, whose
 // monitor is what the listener would hear.
-#include "audio_engine.h"
+#include "engine/audio_engine.h"
+#include "engine/pulse_output.h"
+#include "engine/pulse_server.h"
 #include "eventually.h"
 #include "private_pulse.h"
-#include "pulse_output.h"
-#include "pulse_server.h"
 #include "sound_fixtures.h"
 
 #include <atomic>

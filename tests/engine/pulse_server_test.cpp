@@ -3,8 +3,8 @@
 // names as its default sink. A real server always names a sink that exists, or none; others
 // (a sound server of another make, or one whose sink went away) may name anything, so this
 // executable puts the name in the server's answer itself.
+#include "engine/pulse_server.h"
 #include "private_pulse.h"
-#include "pulse_server.h"
 #include "sound_fixtures.h"
 
 #include <dlfcn.h>

@@ -1,6 +1,6 @@
 // The output's timers (the rewrite waiting its turn, the next try to reach the server) are due
 // by the monotonic clock: a wall clock set back meanwhile neither delays nor blocks them.
-#include "pulse_events.h"
+#include "engine/pulse_events.h"
 
 #include <chrono>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Where a rewrite of the PulseAudio stream's queue starts, how much of the queue it renders
 // again, when it is heard, and how long a rewrite asked for too soon waits.
-#include "pulse_stream.h"
-#include "queue_rewriter.h"
+#include "engine/pulse_stream.h"
+#include "engine/queue_rewriter.h"
 
 #include <gtest/gtest.h>
 #include <optional>

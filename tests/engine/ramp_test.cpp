@@ -1,5 +1,5 @@
 // Volume changes, play, pause and removal must never step: every change glides.
-#include "mixer.h"
+#include "engine/mixer.h"
 #include "sound_fixtures.h"
 #include "test_sources.h"
 

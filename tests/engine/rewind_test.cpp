@@ -1,9 +1,9 @@
 // A long output queue is rewritten after a control call: the mixer goes back to a mark and
 // renders again. What it renders must be exactly what it would have rendered had the call
 // come at that mark, or the rewritten stretch would click where it joins what is heard.
-#include "mixer.h"
+#include "engine/mixer.h"
+#include "engine/streamed_source.h"
 #include "sound_fixtures.h"
-#include "streamed_source.h"
 #include "test_sources.h"
 
 #include <cmath>

@@ -1,8 +1,8 @@
 // The real output through SDL's "disk" driver, which writes what the device would play to a
 // file, and through a driver that does not exist.
-#include "audio_engine.h"
+#include "engine/audio_engine.h"
+#include "engine/sdl_output.h"
 #include "eventually.h"
-#include "sdl_output.h"
 #include "sound_fixtures.h"
 
 #include <chrono>

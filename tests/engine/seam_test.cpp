@@ -1,6 +1,6 @@
 // The loop point must be inaudible: the frame after the last is the first, in every
 // format, whether the file is held in memory or streamed, and through the resampler.
-#include "audio_engine.h"
+#include "engine/audio_engine.h"
 #include "sound_fixtures.h"
 
 #include <cmath>

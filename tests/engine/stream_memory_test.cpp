@@ -2,9 +2,9 @@
 // the resampler keep most of it inside libsndfile and soxr, where nothing reports it; a
 // count that leaves them out (or misjudges one codec) makes every streamed voice look like
 // memory the engine does not own.
-#include "sound_file.h"
+#include "engine/sound_file.h"
+#include "engine/streamed_source.h"
 #include "sound_fixtures.h"
-#include "streamed_source.h"
 
 #include <gtest/gtest.h>
 #include <malloc.h>

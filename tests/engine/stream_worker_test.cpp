@@ -2,10 +2,10 @@
 // device for several passes of its loop: no block may find the ring empty, and every frame
 // must be the file's. Also with the switch to the clip happening whenever its build ends,
 // after the worker has had to feed the voice.
-#include "audio_engine.h"
-#include "clip_builder.h"
+#include "engine/audio_engine.h"
+#include "engine/clip_builder.h"
+#include "engine/streamed_source.h"
 #include "sound_fixtures.h"
-#include "streamed_source.h"
 
 #include <chrono>
 #include <cmath>

@@ -1,7 +1,7 @@
 // A control call reaches the stream worker with the engine's control lock held, so it must not
 // wait for a decode: while the worker refills one source, the other calls go through, and
 // only removing that very source waits, until the worker lets go of it.
-#include "stream_worker.h"
+#include "engine/stream_worker.h"
 
 #include <chrono>
 #include <condition_variable>

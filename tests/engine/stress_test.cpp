@@ -1,7 +1,7 @@
 // Random control calls from a "UI" thread while an "audio" thread renders, another thread
 // frees what the audio thread lets go of, and the stream worker decodes. Built again under
 // ThreadSanitizer, where any data race fails the run.
-#include "audio_engine.h"
+#include "engine/audio_engine.h"
 #include "sound_fixtures.h"
 
 #include <atomic>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "voice_source.h"
+#include "engine/voice_source.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,11 +2,11 @@
 // inaudible as a process: no click or dip where it cuts, no cut through an event, nothing
 // played again soon, the same variation again after a rewind, and with the switch off the
 // exact loop, sample for sample.
-#include "audio_engine.h"
-#include "clip.h"
-#include "loop_map.h"
+#include "engine/audio_engine.h"
+#include "engine/clip.h"
+#include "engine/loop_map.h"
+#include "engine/varied_loop.h"
 #include "sound_fixtures.h"
-#include "varied_loop.h"
 
 #include <algorithm>
 #include <cmath>

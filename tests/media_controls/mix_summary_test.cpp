@@ -1,5 +1,5 @@
 #include "board_fixture.h"
-#include "mix_summary.h"
+#include "media_controls/mix_summary.h"
 
 namespace velkin {
 namespace {

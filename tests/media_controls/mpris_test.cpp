@@ -1,7 +1,7 @@
 // The media-player interfaces as another program on the session bus sees them. Runs inside
 // a private bus (dbus-run-session).
 #include "board_fixture.h"
-#include "mpris_service.h"
+#include "media_controls/mpris_service.h"
 
 #include <QCoreApplication>
 #include <QDBusArgument>

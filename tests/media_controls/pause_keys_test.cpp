@@ -1,7 +1,7 @@
 // The pause keys in a window of real controls: a key pauses or resumes the mix only when the
 // focused control lets it pass.
 #include "board_fixture.h"
-#include "pause_keys.h"
+#include "media_controls/pause_keys.h"
 
 #include <QKeyEvent>
 #include <QQmlComponent>

@@ -1,6 +1,6 @@
 #include "fixture_assets.h"
 
-#include "sound_catalog.h"
+#include "catalog/sound_catalog.h"
 #include "sound_fixtures.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "soak_board.h"
 
-#include "asset_locator.h"
+#include "platform/asset_locator.h"
 
 #include <map>
 #include <set>

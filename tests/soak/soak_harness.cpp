@@ -7,17 +7,17 @@
 // growing once warmed up.
 // Arguments (optional): [--asset-base FOLDER-HOLDING-assets] [seed [rendered seconds]].
 
-#include "engine_audio_player.h"
-#include "engine_mix_controls.h"
-#include "file_preferences_store.h"
+#include "audio/engine_audio_player.h"
+#include "audio/engine_mix_controls.h"
+#include "audio/sdl_audio_session.h"
+#include "controller/ondrel_controller.h"
 #include "fixture_assets.h"
 #include "memory_watch.h"
 #include "offline_render.h"
-#include "ondrel_controller.h"
-#include "sdl_audio_session.h"
+#include "platform/steady_clock.h"
+#include "platform/wait_for_task.h"
 #include "soak_board.h"
-#include "steady_clock.h"
-#include "wait_for_task.h"
+#include "store/file_preferences_store.h"
 
 #include <QCoreApplication>
 #include <QDir>

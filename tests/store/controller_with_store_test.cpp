@@ -1,5 +1,5 @@
+#include "controller/saved_settings.h"
 #include "controller_on_file_store.h"
-#include "saved_settings.h"
 #include "store_fixture.h"
 
 #include <atomic>

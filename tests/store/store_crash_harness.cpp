@@ -23,14 +23,14 @@
 // "READY <state>" comes first in both modes, once the board is loaded. A state is the theme
 // index, the saved channel list text and the saved switched-off list text.
 
+#include "app/program_end.h"
+#include "controller/ondrel_controller.h"
+#include "controller/saved_settings.h"
 #include "fake_audio.h"
 #include "fake_mix.h"
-#include "file_preferences_store.h"
-#include "ondrel_controller.h"
-#include "preferences_file.h"
-#include "program_end.h"
-#include "saved_settings.h"
-#include "wait_for_task.h"
+#include "platform/wait_for_task.h"
+#include "store/file_preferences_store.h"
+#include "store/preferences_file.h"
 
 #include <QCoreApplication>
 #include <QTimer>

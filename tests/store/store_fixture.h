@@ -1,9 +1,9 @@
 #pragma once
 
-#include "file_preferences_store.h"
-#include "preferences_file.h"
+#include "platform/wait_for_task.h"
 #include "qstring_printer.h"
-#include "wait_for_task.h"
+#include "store/file_preferences_store.h"
+#include "store/preferences_file.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "controller/json_text.h"
+#include "controller/ondrel_controller.h"
+#include "controller/saved_settings.h"
 #include "fake_platform.h"
-#include "json_text.h"
-#include "ondrel_controller.h"
+#include "platform/wait_for_task.h"
 #include "qstring_printer.h"
-#include "saved_settings.h"
-#include "wait_for_task.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

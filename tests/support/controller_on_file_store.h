@@ -3,10 +3,10 @@
 // The controller on the real preferences store, with fake audio. Header-only and left out
 // of velkin_fakes: only targets that also link velkin_controller and velkin_store use it.
 
+#include "controller/ondrel_controller.h"
 #include "fake_audio.h"
 #include "fake_mix.h"
-#include "file_preferences_store.h"
-#include "ondrel_controller.h"
+#include "store/file_preferences_store.h"
 
 #include <QFile>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "audio_player.h"
-#include "audio_session.h"
 #include "fake_steps.h"
+#include "platform/audio_player.h"
+#include "platform/audio_session.h"
 
 #include <QString>
 #include <functional>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "clock.h"
 #include "fake_steps.h"
-#include "mix_controls.h"
+#include "platform/clock.h"
+#include "platform/mix_controls.h"
 
 #include <QString>
 #include <chrono>

@@ -7,7 +7,7 @@
 #include "fake_mix.h"
 #include "fake_preferences_store.h"
 #include "fake_steps.h"
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace velkin {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "fake_steps.h"
-#include "preferences_store.h"
+#include "platform/preferences_store.h"
 
 #include <QString>
 #include <map>

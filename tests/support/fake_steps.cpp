@@ -1,6 +1,6 @@
 #include "fake_steps.h"
 
-#include "failure.h"
+#include "platform/failure.h"
 
 #include <charconv>
 #include <utility>

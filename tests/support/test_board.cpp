@@ -1,8 +1,8 @@
 #include "test_board.h"
 
 #include "accessibility_probe.h"
-#include "failure.h"
-#include "wait_for_task.h"
+#include "platform/failure.h"
+#include "platform/wait_for_task.h"
 
 #include <QJSEngine>
 #include <QtQml/qqml.h>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "controller/ondrel_controller.h"
 #include "fake_platform.h"
-#include "ondrel_controller.h"
 
 #include <QObject>
 #include <QStringList>

@@ -1,7 +1,7 @@
 // Renders catalog sounds offline through the audio engine, each alone, as the program plays
 // them, for the repetition measures in tools/soundcheck. See renderUsage.
+#include "catalog/sound_catalog.h"
 #include "render_options.h"
-#include "sound_catalog.h"
 #include "sound_render.h"
 
 #include <cstdio>

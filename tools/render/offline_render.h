@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio_engine.h"
+#include "engine/audio_engine.h"
 
 #include <cstddef>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "render_options.h"
 
-#include "sound_catalog.h"
+#include "catalog/sound_catalog.h"
 
 #include <algorithm>
 #include <cctype>

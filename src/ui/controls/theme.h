@@ -1,7 +1,7 @@
 #pragma once
 
-#include "colour_roles.h"
-#include "colour_scheme.h"
+#include "colour/colour_roles.h"
+#include "colour/colour_scheme.h"
 #include "ui/controls/theme_tokens.h"
 
 #include <QColor>

@@ -1,8 +1,8 @@
 #include "ui/models/board_model.h"
 
-#include "asset_locator.h"
-#include "failure.h"
-#include "sound_catalog.h"
+#include "catalog/sound_catalog.h"
+#include "platform/asset_locator.h"
+#include "platform/failure.h"
 #include "ui/models/catalog_text.h"
 
 namespace velkin {

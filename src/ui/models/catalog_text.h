@@ -1,7 +1,7 @@
 #pragma once
 
-#include "catalog_query.h"
-#include "sound_catalog.h"
+#include "catalog/catalog_query.h"
+#include "catalog/sound_catalog.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "ui/models/library_model.h"
 
-#include "failure.h"
+#include "platform/failure.h"
 #include "ui/models/catalog_text.h"
 
 namespace velkin {

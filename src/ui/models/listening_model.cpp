@@ -1,6 +1,6 @@
 #include "ui/models/listening_model.h"
 
-#include "failure.h"
+#include "platform/failure.h"
 
 namespace velkin {
 

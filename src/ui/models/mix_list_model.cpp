@@ -1,7 +1,7 @@
 #include "ui/models/mix_list_model.h"
 
-#include "catalog_query.h"
-#include "failure.h"
+#include "catalog/catalog_query.h"
+#include "platform/failure.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #include "ui/models/picker_model.h"
 
-#include "failure.h"
+#include "platform/failure.h"
 
 namespace velkin {
 

@@ -1,7 +1,7 @@
 #include "ui/models/sleep_timer_model.h"
 
-#include "failure.h"
-#include "sleep_timer.h"
+#include "controller/sleep_timer.h"
+#include "platform/failure.h"
 
 namespace velkin {
 

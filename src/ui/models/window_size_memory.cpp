@@ -1,6 +1,6 @@
 #include "ui/models/window_size_memory.h"
 
-#include "failure.h"
+#include "platform/failure.h"
 
 #include <QEvent>
 #include <QJsonDocument>

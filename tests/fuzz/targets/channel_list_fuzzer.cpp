@@ -1,7 +1,7 @@
 // The saved channel list: any text either restores or is refused, and what restores saves
 // and restores again to the very same channels (ids, sounds, and volumes to the bit).
+#include "controller/saved_settings.h"
 #include "fuzz_check.h"
-#include "saved_settings.h"
 
 #include <bit>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // The saved mixes: any text either restores or is refused as a whole, and what restores
 // saves and restores again to the very same mixes (names, sounds, and volumes to the bit).
+#include "controller/saved_mixes.h"
+#include "controller/saved_settings.h"
 #include "fuzz_check.h"
-#include "saved_mixes.h"
-#include "saved_settings.h"
 
 #include <bit>
 #include <cstdint>

@@ -2,8 +2,8 @@
 // moved aside), and whatever is used comes back the same, member order aside, after the
 // store has taken it in, written it out and read it again.
 #include "fuzz_check.h"
-#include "preferences_file.h"
-#include "preferences_writer.h"
+#include "store/preferences_file.h"
+#include "store/preferences_writer.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

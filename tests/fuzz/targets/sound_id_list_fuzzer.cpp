@@ -1,7 +1,7 @@
 // The saved switched-off list: any text is taken (up to its first fault) or ignored, and a
 // list that was taken saves and restores to the same sorted set.
+#include "controller/saved_settings.h"
 #include "fuzz_check.h"
-#include "saved_settings.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // The board's rows follow the controller by channel: rows that stay keep their identity
 // (persistent indexes, and so the delegates built on them) through every change.
 #include "fake_platform.h"
+#include "platform/wait_for_task.h"
 #include "ui/models/board_model.h"
-#include "wait_for_task.h"
 
 #include <QAbstractItemModelTester>
 #include <QPersistentModelIndex>

@@ -1,10 +1,10 @@
 // What standard error says when an operation a view started fails: the program's name, what
 // it was doing, in words, and why.
 #include "fake_platform.h"
+#include "platform/wait_for_task.h"
 #include "ui/models/board_model.h"
 #include "ui/models/library_model.h"
 #include "ui/models/picker_model.h"
-#include "wait_for_task.h"
 
 #include <QFile>
 #include <QTemporaryFile>

@@ -1,6 +1,6 @@
 // Every colour role the screens read through Theme, against the reference tool's output for
 // the program's seed.
-#include "colour_scheme.h"
+#include "colour/colour_scheme.h"
 #include "ui/controls/theme.h"
 
 #include <QFile>

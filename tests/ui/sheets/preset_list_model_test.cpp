@@ -6,8 +6,8 @@
 // Rows change by inserting and removing runs, never by a reset, so views keep the delegates
 // of sounds that stay.
 
+#include "controller/ondrel_controller.h"
 #include "fake_platform.h"
-#include "ondrel_controller.h"
 #include "ui/models/library_model.h"
 #include "ui/models/picker_model.h"
 

@@ -9,7 +9,7 @@
 //     meanwhile, as the program does while it saves), printing "EXITING" just before it lets
 //     go of its claim; end of input exits at once.
 
-#include "single_instance.h"
+#include "app/single_instance.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

@@ -1,5 +1,5 @@
 // Which renderer the program asks Qt Quick for, from what the machine offers.
-#include "scene_graph_choice.h"
+#include "app/scene_graph_choice.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // What the program takes for its window once the shell is loaded: the first root object when
 // it is a window, and nothing (so that the start ends with a message) otherwise.
-#include "shell_window.h"
+#include "app/shell_window.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
