@@ -34,9 +34,8 @@ TEXTURE = Measure("statistics changed from the file's as played",
 # Varied rows only shown. The texture of a varied render still differs from its file's in a
 # few statistics of the sounds with events: a tenth slower, a note just above a steep edge of
 # the spectrum falls into the band below it (birdsong's 1.3-1.6 kHz, 8 dB up); thunder's
-# sharpest cracks come less often, so its kurtosis falls by a third; and the sea's breakers
-# lose some of their rhythm, as one breaker is followed by a place like it rather than by
-# the next one.
+# strikes come at a spacing and a spread of levels of their own; and the sea's breakers lose
+# some of their rhythm, as one breaker is followed by a place like it rather than by the next.
 SHOWN_ONLY = (TEXTURE,)
 
 
