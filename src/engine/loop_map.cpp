@@ -375,6 +375,7 @@ LoopMap::LoopMap(const Clip& clip, int sampleRate) {
 
     linkAlikeHops(describe(powers));
     hopFrames_ = hopFrames;
+    sampleRate_ = sampleRate;
     hops_ = n;
 }
 

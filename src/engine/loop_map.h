@@ -32,6 +32,8 @@ class LoopMap {
 
     bool empty() const { return hops_ == 0; }
     std::size_t hopFrames() const { return hopFrames_; }
+    // The rate the loop was mapped at, which its voices play it at.
+    int sampleRate() const { return sampleRate_; }
     std::size_t hops() const { return hops_; }
     // The crossfade every cut uses, in frames: shorter where events leave short gaps.
     std::size_t fadeFrames() const { return fadeIn_.size(); }
@@ -61,6 +63,7 @@ class LoopMap {
 
     std::size_t hopFrames_ = 0;
     std::size_t hops_ = 0;
+    int sampleRate_ = 0;
     bool shaped_ = false;
     std::vector<float> fadeIn_;
     std::vector<std::uint8_t> flags_;

@@ -111,7 +111,7 @@ double VariedLoop::nextUniform() noexcept {
 }
 
 std::uint64_t VariedLoop::stretchLength() noexcept {
-    const double rate = clip_->map.hopFrames() / 0.02;
+    const double rate = clip_->map.sampleRate();
     const double seconds = kShortestStretchSeconds +
                            (kLongestStretchSeconds - kShortestStretchSeconds) * nextUniform();
     return static_cast<std::uint64_t>(seconds * rate);
@@ -308,29 +308,41 @@ std::uint32_t VariedLoop::pickTarget(std::size_t hop) noexcept {
     return target;
 }
 
+std::size_t VariedLoop::hopsAhead(std::size_t from, std::size_t to) const noexcept {
+    const std::size_t hops = clip_->map.hops();
+    return (to + hops - from) % hops;
+}
+
+std::size_t VariedLoop::startWithMargin(std::uint32_t from) const noexcept {
+    const std::size_t hops = clip_->map.hops();
+    return (from + hops - kMarginHops) % hops;
+}
+
 std::uint64_t VariedLoop::stretchesSinceHeard(std::uint32_t target,
                                               std::size_t hop) const noexcept {
     const std::size_t hops = clip_->map.hops();
-    const auto within = [hops, target](std::uint32_t from, std::uint32_t length) {
-        const std::size_t start = (from + hops - kMarginHops) % hops;
-        return (target + hops - start) % hops <= length + kMarginHops;
+    const auto heard = [this, target](std::uint32_t from, std::size_t length) {
+        return hopsAhead(startWithMargin(from), target) <= length + kMarginHops;
     };
     const auto current = static_cast<std::uint32_t>((hop + hops - state_.stretchFrom) % hops);
-    if (within(state_.stretchFrom, current)) {
+    if (heard(state_.stretchFrom, current)) {
         return 0;
     }
     const auto budget = static_cast<std::size_t>(kRecentShare * static_cast<double>(hops));
     std::size_t covered = current;
-    const std::uint64_t made = state_.stretchesMade;
-    const std::uint64_t oldest = made - std::min<std::uint64_t>(made, kStretches / 2);
-    for (std::uint64_t k = made; k > oldest && covered < budget; --k) {
-        const Stretch& s = stretches_[(k - 1) % kStretches];
-        if (within(s.from, s.hops)) {
-            return made - k + 1;
+    std::uint64_t age = kNever;
+    visitRecentStretches([&](const Stretch& s, std::uint64_t ago) {
+        if (covered >= budget) {
+            return true;
+        }
+        if (heard(s.from, s.hops)) {
+            age = ago;
+            return true;
         }
         covered += s.hops;
-    }
-    return kNever;
+        return false;
+    });
+    return age;
 }
 
 void VariedLoop::startStretch(std::uint32_t target) noexcept {
@@ -357,19 +369,16 @@ void VariedLoop::startStretch(std::uint32_t target) noexcept {
 
 double VariedLoop::paceFor(std::uint32_t target, std::size_t length, double spread) noexcept {
     // The paces of the stretches played lately that overlap the `length` hops from `target`.
-    const std::size_t hops = clip_->map.hops();
     std::array<double, 4> before{};
     std::size_t count = 0;
-    const std::uint64_t made = state_.stretchesMade;
-    const std::uint64_t oldest = made - std::min<std::uint64_t>(made, kStretches / 2);
-    for (std::uint64_t k = made; k > oldest && count < before.size(); --k) {
-        const Stretch& s = stretches_[(k - 1) % kStretches];
-        const std::size_t start = (s.from + hops - kMarginHops) % hops;
-        const std::size_t span = s.hops + 2 * kMarginHops;
-        if ((target + hops - start) % hops <= span || (start + hops - target) % hops <= length) {
+    visitRecentStretches([&](const Stretch& s, std::uint64_t) {
+        const std::size_t start = startWithMargin(s.from);
+        if (hopsAhead(start, target) <= s.hops + 2 * kMarginHops ||
+            hopsAhead(target, start) <= length) {
             before[count++] = static_cast<double>(s.step) / static_cast<double>(kOne);
         }
-    }
+        return count == before.size();
+    });
     double best = 1.0;
     double bestGap = -1.0;
     for (int tries = 0; tries < kPaceTries; ++tries) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -89,6 +90,21 @@ class VariedLoop {
     void playOneAtTheEdge(Head& head, float* stereo) noexcept;
     void crossfade(float* stereo, std::size_t frames) noexcept;
     void cutDue() noexcept;
+    // The stretches that count as played lately, newest first: `visit(stretch, stretchesAgo)`
+    // returns true to stop.
+    template <typename Visit> void visitRecentStretches(Visit&& visit) const noexcept {
+        const std::uint64_t made = state_.stretchesMade;
+        const std::uint64_t oldest = made - std::min<std::uint64_t>(made, kStretches / 2);
+        for (std::uint64_t k = made; k > oldest; --k) {
+            if (visit(stretches_[(k - 1) % kStretches], made - k + 1)) {
+                return;
+            }
+        }
+    }
+    // Hops from `from` on to `to`, around the loop.
+    std::size_t hopsAhead(std::size_t from, std::size_t to) const noexcept;
+    // Where what counts as heard of a stretch played from `from` begins: a margin before it.
+    std::size_t startWithMargin(std::uint32_t from) const noexcept;
     // How many stretches ago `target` was heard, within what counts as lately; kNever if not.
     std::uint64_t stretchesSinceHeard(std::uint32_t target, std::size_t hop) const noexcept;
     std::uint32_t pickTarget(std::size_t hop) noexcept;
