@@ -25,10 +25,12 @@ import tempfile
 import threading
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests",
-                                "e2e"))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "output"))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
 from driver import TITLE, XServer  # noqa: E402
 from mixer import SEEDED_SOUNDS as SOUNDS  # noqa: E402
+from pulse_lab import PulseServer, SessionBus  # noqa: E402
 
 TICKS = os.sysconf("SC_CLK_TCK")
 PAGE_KB = os.sysconf("SC_PAGE_SIZE") // 1024
@@ -47,50 +49,7 @@ def load_average():
 # The surroundings: a session bus and a sound server of our own
 
 
-class SessionBus:
-    def __init__(self, folder):
-        self.process = subprocess.Popen(
-            ["dbus-daemon", "--session", "--nofork", "--print-address=1"],
-            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, cwd=folder)
-        self.address = self.process.stdout.readline().strip()
-
-    def stop(self):
-        self.process.terminate()
-        self.process.wait()
-
-
-class PulseServer:
-    """A private PulseAudio server whose default sink is a null sink."""
-
-    def __init__(self, folder):
-        self.folder = os.path.join(folder, "pulse")
-        os.makedirs(os.path.join(self.folder, "runtime"))
-        self.socket = os.path.join(self.folder, "native")
-        config = os.path.join(self.folder, "server.pa")
-        with open(config, "w") as f:
-            f.write("load-module module-null-sink sink_name=null\n"
-                    f"load-module module-native-protocol-unix socket={self.socket} "
-                    "auth-anonymous=1\nset-default-sink null\n")
-        env = dict(os.environ, HOME=self.folder, XDG_RUNTIME_DIR=self.folder + "/runtime",
-                   PULSE_RUNTIME_PATH=self.folder + "/runtime", PULSE_STATE_PATH=self.folder)
-        self.process = subprocess.Popen(
-            ["pulseaudio", "-n", "-F", config, "--daemonize=no", "--exit-idle-time=-1",
-             "--use-pid-file=no", "--realtime=no", "--high-priority=no"],
-            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        for _ in range(100):
-            if subprocess.run(["pactl", "info"], env=dict(os.environ, PULSE_SERVER=self.server),
-                              capture_output=True).returncode == 0:
-                return
-            time.sleep(0.1)
-        raise RuntimeError("the private PulseAudio server did not start")
-
-    @property
-    def server(self):
-        return "unix:" + self.socket
-
-    def stop(self):
-        self.process.terminate()
-        self.process.wait()
+# A session bus and a sound server of our own come from pulse_lab.
 
 
 # ---------------------------------------------------------------------------------------------
@@ -187,7 +146,7 @@ class Program:
                     "DISPLAY": surroundings.x.display, "QT_QPA_PLATFORM": "xcb",
                     "XDG_CONFIG_HOME": self.config, "XDG_RUNTIME_DIR": surroundings.runtime,
                     "DBUS_SESSION_BUS_ADDRESS": surroundings.bus.address,
-                    "PULSE_SERVER": surroundings.pulse.server}
+                    "PULSE_SERVER": surroundings.pulse.address}
         full_env.update(env or {})
         self.frame_at = None
         self.cpu_at_frame = None
@@ -259,7 +218,8 @@ class Surroundings:
         os.makedirs(self.runtime, mode=0o700)
         self.x = XServer(size="1024x1024x24")
         self.bus = SessionBus(self.folder)
-        self.pulse = PulseServer(self.folder)
+        # PulseAudio's own default rate, as an untouched desktop server runs its sink.
+        self.pulse = PulseServer(44100)
 
     def stop(self):
         self.pulse.stop()

@@ -111,6 +111,20 @@ class PulseServer:
         shutil.rmtree(self.folder, ignore_errors=True)
 
 
+class SessionBus:
+    """A private D-Bus session bus, as a desktop session gives its programs."""
+
+    def __init__(self, folder):
+        self.process = subprocess.Popen(
+            ["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, cwd=folder)
+        self.address = self.process.stdout.readline().strip()
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait()
+
+
 def playback_streams(server):
     """Each playback stream: its buffer and sink latency (ms), sample spec and properties."""
     streams = []

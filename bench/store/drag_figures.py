@@ -30,24 +30,12 @@ sys.path.insert(0, os.path.join(HERE, "..", "output"))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
 from driver import TITLE, XServer, xdotool  # noqa: E402
 from mixer import SEEDED_SOUNDS  # noqa: E402
-from pulse_lab import PulseServer, cpu_seconds  # noqa: E402
+from pulse_lab import PulseServer, SessionBus, cpu_seconds  # noqa: E402
 
 # Where the first strip's slider runs in the window at its first size (420 x 860): a press on
 # its track moves the handle there, and the drag goes up and down between these two heights.
 TRACK_X = 50
 DRAG_FROM_Y, DRAG_TO_Y = 330, 690
-
-
-class SessionBus:
-    def __init__(self, folder):
-        self.process = subprocess.Popen(
-            ["dbus-daemon", "--session", "--nofork", "--print-address=1"],
-            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, cwd=folder)
-        self.address = self.process.stdout.readline().strip()
-
-    def stop(self):
-        self.process.terminate()
-        self.process.wait()
 
 
 class Mouse:
