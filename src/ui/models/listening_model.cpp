@@ -4,37 +4,28 @@
 
 namespace velkin {
 
-ListeningModel::ListeningModel(QObject* parent) : QObject(parent) {}
+ListeningModel::ListeningModel(QObject* parent) : ControllerFollower(parent) {}
 
-void ListeningModel::setController(OndrelController* controller) {
-    if (controller_ == controller) {
-        return;
-    }
-    disconnect(listener_);
-    controller_ = controller;
-    if (controller_) {
-        listener_ = connect(controller_, &OndrelController::listeningChanged, this,
-                            &ListeningModel::changed);
-    }
-    emit controllerChanged();
-    emit changed();
+QMetaObject::Connection ListeningModel::listen(OndrelController& controller) {
+    return connect(&controller, &OndrelController::listeningChanged, this,
+                   &ListeningModel::changed);
 }
 
 void ListeningModel::setMasterVolume(double volume) {
-    if (controller_) {
-        startReported("setting the master volume", controller_->setMasterVolume(volume));
+    if (controller()) {
+        startReported("setting the master volume", controller()->setMasterVolume(volume));
     }
 }
 
 void ListeningModel::setKeepPlaying(bool keep) {
-    if (controller_) {
-        startReported("setting keep-playing", controller_->setKeepPlaying(keep));
+    if (controller()) {
+        startReported("setting keep-playing", controller()->setKeepPlaying(keep));
     }
 }
 
 void ListeningModel::setVarySounds(bool vary) {
-    if (controller_) {
-        startReported("setting the sounds' variation", controller_->setVarySounds(vary));
+    if (controller()) {
+        startReported("setting the sounds' variation", controller()->setVarySounds(vary));
     }
 }
 

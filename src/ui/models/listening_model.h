@@ -1,20 +1,16 @@
 #pragma once
 
-#include "controller/ondrel_controller.h"
+#include "ui/models/controller_follower.h"
 
-#include <QObject>
-#include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
 namespace velkin {
 
 // How the whole board is heard, for the mixes page: the master volume, keep-playing and the
 // loops' variation, each as the controller last announced it.
-class ListeningModel : public QObject {
+class ListeningModel : public ControllerFollower {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(velkin::OndrelController* controller READ controller WRITE setController NOTIFY
-                   controllerChanged)
     Q_PROPERTY(double masterVolume READ masterVolume NOTIFY changed)
     Q_PROPERTY(bool keepsPlaying READ keepsPlaying NOTIFY changed)
     Q_PROPERTY(bool variesSounds READ variesSounds NOTIFY changed)
@@ -22,12 +18,9 @@ class ListeningModel : public QObject {
   public:
     explicit ListeningModel(QObject* parent = nullptr);
 
-    OndrelController* controller() const { return controller_; }
-    void setController(OndrelController* controller);
-
-    double masterVolume() const { return controller_ ? controller_->masterVolume() : 1.0; }
-    bool keepsPlaying() const { return controller_ && controller_->keepsPlaying(); }
-    bool variesSounds() const { return !controller_ || controller_->variesSounds(); }
+    double masterVolume() const { return controller() ? controller()->masterVolume() : 1.0; }
+    bool keepsPlaying() const { return controller() && controller()->keepsPlaying(); }
+    bool variesSounds() const { return !controller() || controller()->variesSounds(); }
 
     // Each starts the controller's operation and returns at once.
     Q_INVOKABLE void setMasterVolume(double volume);
@@ -35,12 +28,11 @@ class ListeningModel : public QObject {
     Q_INVOKABLE void setVarySounds(bool vary);
 
   signals:
-    void controllerChanged();
     void changed();
 
-  private:
-    QPointer<OndrelController> controller_;
-    QMetaObject::Connection listener_;
+  protected:
+    QMetaObject::Connection listen(OndrelController& controller) override;
+    void refresh() override { emit changed(); }
 };
 
 } // namespace velkin

@@ -13,27 +13,19 @@ long long leftMs(const SleepTimer* timer) {
 
 } // namespace
 
-SleepTimerModel::SleepTimerModel(QObject* parent) : QObject(parent) {
+SleepTimerModel::SleepTimerModel(QObject* parent) : ControllerFollower(parent) {
     ticker_.setSingleShot(true);
     ticker_.setTimerType(Qt::PreciseTimer);
     connect(&ticker_, &QTimer::timeout, this, &SleepTimerModel::tick);
 }
 
-void SleepTimerModel::setController(OndrelController* controller) {
-    if (controller_ == controller) {
-        return;
-    }
-    disconnect(listener_);
-    controller_ = controller;
-    if (SleepTimer* sleepTimer = timer()) {
-        listener_ = connect(sleepTimer, &SleepTimer::changed, this, &SleepTimerModel::timerChanged);
-    }
-    emit controllerChanged();
-    timerChanged();
+QMetaObject::Connection SleepTimerModel::listen(OndrelController& controller) {
+    return connect(&controller.sleepTimer(), &SleepTimer::changed, this,
+                   &SleepTimerModel::timerChanged);
 }
 
 SleepTimer* SleepTimerModel::timer() const {
-    return controller_ ? &controller_->sleepTimer() : nullptr;
+    return controller() ? &controller()->sleepTimer() : nullptr;
 }
 
 bool SleepTimerModel::running() const {

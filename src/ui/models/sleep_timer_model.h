@@ -1,9 +1,7 @@
 #pragma once
 
-#include "controller/ondrel_controller.h"
+#include "ui/models/controller_follower.h"
 
-#include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
@@ -14,11 +12,9 @@ class SleepTimer;
 
 // The sleep timer as the screens show it: whether it runs, the time left (announced once a
 // second while it runs, and not at all otherwise), and what was chosen last.
-class SleepTimerModel : public QObject {
+class SleepTimerModel : public ControllerFollower {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(velkin::OndrelController* controller READ controller WRITE setController NOTIFY
-                   controllerChanged)
     Q_PROPERTY(bool running READ running NOTIFY changed)
     Q_PROPERTY(bool fading READ fading NOTIFY changed)
     Q_PROPERTY(int lastChoiceMinutes READ lastChoiceMinutes NOTIFY changed)
@@ -31,9 +27,6 @@ class SleepTimerModel : public QObject {
 
   public:
     explicit SleepTimerModel(QObject* parent = nullptr);
-
-    OndrelController* controller() const { return controller_; }
-    void setController(OndrelController* controller);
 
     bool running() const;
     bool fading() const;
@@ -52,9 +45,12 @@ class SleepTimerModel : public QObject {
     Q_INVOKABLE static QString lengthText(int minutes);
 
   signals:
-    void controllerChanged();
     void changed();
     void ticked();
+
+  protected:
+    QMetaObject::Connection listen(OndrelController& controller) override;
+    void refresh() override { timerChanged(); }
 
   private:
     SleepTimer* timer() const;
@@ -62,8 +58,6 @@ class SleepTimerModel : public QObject {
     // Wakes again when the shown second changes.
     void tick();
 
-    QPointer<OndrelController> controller_;
-    QMetaObject::Connection listener_;
     QTimer ticker_;
 };
 
