@@ -1,7 +1,10 @@
-// Wind: steady low noise of moving air whose gusts change its level on several time scales at
-// once, with a fast turbulent flutter on top; whistles are separate narrow resonances that
-// sing only while a gust is strong. The colour stays put: wind that sweeps a filter on a clock
-// is what gives synthetic wind away.
+// Wind: moving air whose gusts change its level on several time scales at once, with a fast
+// turbulent flutter on top. Measured against field recordings, the air's energy is spread
+// evenly over the octaves from about 100 to 800 Hz, above the deep rumble of pressure that a
+// microphone in the wind picks up, and falls away above; its bands rise and fall together more
+// than independent noises would, and the faint hiss up high flickers across its band at once;
+// whistles are separate narrow resonances that sing only while a gust is strong. The colour
+// stays put: wind that sweeps a filter on a clock is what gives synthetic wind away.
 #include "recipes.h"
 #include "textures.h"
 
@@ -14,39 +17,71 @@ namespace {
 
 struct WindStyle {
     std::vector<Scale> gusts;
-    double turbulence;  // depth of the 5-20 Hz flutter
-    double bodyHz;      // where the roar of the air rolls off
-    double rustleHz;    // centre of the softer rustle above it
-    double rustleLevel; // relative to the body
-    double hissLevel;   // the faint high hiss of air in things, relative to the body
+    double turbulence;      // depth of the flutter of the roar, below 250 Hz
+    double upperTurbulence; // and of the air above it, which the hiss follows too
+    double rumbleLevel;     // the pressure rumble under 50 Hz, relative to the air
+    double airLowHz;        // the band of the air itself
+    double airHighHz;
+    double hissLevel;   // the faint high hiss of air in things, relative to the air
+    double hissFlicker; // depth of the fast flicker shared across the hiss
     double whistleHz[2];
     double whistleLevel;
     double whistleGate; // gust level above which the whistles sing
 };
 
-Mono turbulence(const LoopShape& shape, Rng& rng, double depth) {
-    return multiScaleLevel(shape, rng, {{0.12, 0.5 * depth}, {0.06, 0.35 * depth}});
+// The flutter of turbulent air, one curve that each band follows to its own depth: the
+// recordings' bands move together more than independent flutters would let them.
+class Turbulence {
+  public:
+    Turbulence(const LoopShape& shape, Rng& rng)
+        : slow_(smoothNoise(shape, rng, 0.12)), fast_(smoothNoise(shape, rng, 0.06)) {}
+
+    Mono at(double depth) const {
+        return envelopeOf(slow_.size(), [&](std::size_t i) {
+            return std::max(0.0, 1.0 + depth * (0.5 * slow_[i] + 0.35 * fast_[i]));
+        });
+    }
+
+  private:
+    Mono slow_;
+    Mono fast_;
+};
+
+// The slow swell of pressure as a gust reaches the microphone: shared by both ears.
+Stereo rumble(const LoopShape& shape, Rng& rng) {
+    Stereo low = noisePair(rng, shape.frames, brownNoise, 0.2);
+    filterLoop(low, shape.sampleRate, FilterMode::Highpass, 20.0, 0.7);
+    filterLoop(low, shape.sampleRate, FilterMode::Lowpass, 45.0, 0.7);
+    return withRms(low, 1.0);
 }
 
-// The roar: brown noise of the air, shared between the ears at the bottom, private higher up.
-Stereo airBody(const LoopShape& shape, Rng& rng, double bodyHz) {
-    Stereo body = noisePair(rng, shape.frames, brownNoise, 0.5);
-    filterLoop(body, shape.sampleRate, FilterMode::Highpass, 25.0, 0.7);
-    filterLoop(body, shape.sampleRate, FilterMode::Lowpass, bodyHz, 0.7);
-    return withRms(body, 1.0);
-}
-
-Stereo rustle(const LoopShape& shape, Rng& rng, double centreHz) {
-    Stereo air = noisePair(rng, shape.frames, pinkNoise, 0.8);
-    filterLoop(air, shape.sampleRate, FilterMode::Bandpass, centreHz, 0.7);
-    return withRms(air, 1.0);
+// The air: pink noise, so equal energy in every octave of its band, as the recordings have it
+// from about 100 Hz to 800 Hz.
+Stereo air(const LoopShape& shape, Rng& rng, double lowHz, double highHz) {
+    Stereo body = noisePair(rng, shape.frames, pinkNoise, 0.5);
+    filterLoop(body, shape.sampleRate, FilterMode::Highpass, lowHz, 0.7);
+    filterLoop(body, shape.sampleRate, FilterMode::Lowpass, highHz, 0.7);
+    return body;
 }
 
 Stereo hiss(const LoopShape& shape, Rng& rng) {
-    Stereo air = noisePair(rng, shape.frames, pinkNoise, 0.9);
-    filterLoop(air, shape.sampleRate, FilterMode::Highpass, 1500.0, 0.7);
-    filterLoop(air, shape.sampleRate, FilterMode::Lowpass, 7000.0, 0.7);
-    return withRms(air, 1.0);
+    Stereo high = noisePair(rng, shape.frames, pinkNoise, 0.9);
+    filterLoop(high, shape.sampleRate, FilterMode::Highpass, 1500.0, 0.7);
+    filterLoop(high, shape.sampleRate, FilterMode::Lowpass, 7000.0, 0.7);
+    return withRms(high, 1.0);
+}
+
+// Turbulence at the ear flickers faster than the air flutters, up to some 30 Hz, and across the
+// whole hiss at once. The curve is squared so that it stays above zero without being clipped.
+Mono flicker(const LoopShape& shape, Rng& rng, double depth) {
+    Mono fast = whiteNoise(rng, shape.frames);
+    filterLoop(fast, shape.sampleRate, FilterMode::Lowpass, 30.0, 0.7);
+    filterLoop(fast, shape.sampleRate, FilterMode::Lowpass, 30.0, 0.7);
+    withRms(fast, 1.0);
+    return envelopeOf(shape.frames, [&](std::size_t i) {
+        const double v = 1.0 + depth * fast[i];
+        return std::max(0.0, v) * std::max(0.0, v);
+    });
 }
 
 // A narrow resonance that sings when the gust passes `gate`, its pitch rising a little with
@@ -67,23 +102,30 @@ Stereo whistle(const LoopShape& shape, Rng& rng, const Mono& gust, double hz, do
 }
 
 Stereo windLoop(const LoopShape& shape, Rng& rng, const WindStyle& style) {
+    constexpr double splitHz = 250.0;
     const Mono gust = multiScaleLevel(shape, rng, style.gusts);
-    const Mono flutter = turbulence(shape, rng, style.turbulence);
-    Stereo out = airBody(shape, rng, style.bodyHz);
+    const Turbulence turbulence(shape, rng);
+    // The roar flutters less than the air above it, which smaller eddies break up faster.
+    Stereo out = air(shape, rng, style.airLowHz, splitHz);
     multiply(out, gust);
-    multiply(out, flutter);
-    // The rustle follows the gusts with its own flutter, so the bands do not move in lockstep.
-    // Leaves and edges answer each gust in their own time, so the rustle follows it only in part.
-    Stereo air = rustle(shape, rng, style.rustleHz);
-    multiply(air, gust);
-    multiply(air, multiScaleLevel(shape, rng, {{2.5, 0.3}, {0.8, 0.2}}));
-    multiply(air, turbulence(shape, rng, style.turbulence));
-    addScaled(out, air, style.rustleLevel);
+    multiply(out, turbulence.at(style.turbulence));
+    const Mono flutter = turbulence.at(style.upperTurbulence);
+    Stereo upper = air(shape, rng, splitHz, style.airHighHz);
+    multiply(upper, gust);
+    multiply(upper, flutter);
+    addScaled(out, upper, 1.0);
+    withRms(out, 1.0);
+    Stereo low = rumble(shape, rng);
+    multiply(low, gust);
+    multiply(low, multiScaleLevel(shape, rng, {{1.5, 0.3}, {0.4, 0.2}}));
+    addScaled(out, low, style.rumbleLevel);
     Stereo high = hiss(shape, rng);
+    // Turbulence up high grows faster than the roar with the wind's speed.
     multiply(high, gust);
-    multiply(high, multiScaleLevel(shape, rng, {{2.0, 0.3}, {0.6, 0.2}}));
+    multiply(high, gust);
     multiply(high, flutter);
-    addScaled(out, high, style.hissLevel);
+    multiply(high, flicker(shape, rng, style.hissFlicker));
+    addScaled(out, withRms(high, 1.0), style.hissLevel);
     for (double hz : style.whistleHz) {
         if (hz > 0.0 && style.whistleLevel > 0.0) {
             addScaled(out, whistle(shape, rng, gust, hz, style.whistleGate), style.whistleLevel);
@@ -97,12 +139,14 @@ Stereo windLoop(const LoopShape& shape, Rng& rng, const WindStyle& style) {
 
 Stereo makeWind(const LoopShape& shape, Rng& rng) {
     return windLoop(shape, rng,
-                    {{{9.0, 0.3}, {3.0, 0.25}, {1.1, 0.15}},
-                     0.35,
-                     220.0,
-                     450.0,
-                     0.25,
-                     0.03,
+                    {{{9.0, 0.45}, {3.0, 0.35}, {1.1, 0.26}},
+                     0.32,
+                     0.5,
+                     1.27,
+                     120.0,
+                     740.0,
+                     0.052,
+                     0.047,
                      {520.0, 0.0},
                      0.05,
                      1.3});
@@ -110,12 +154,14 @@ Stereo makeWind(const LoopShape& shape, Rng& rng) {
 
 Stereo makeWindGust(const LoopShape& shape, Rng& rng) {
     return windLoop(shape, rng,
-                    {{{6.0, 0.3}, {2.2, 0.4}, {0.9, 0.25}},
-                     0.3,
-                     260.0,
-                     550.0,
-                     0.3,
-                     0.035,
+                    {{{6.0, 0.3}, {2.2, 0.31}, {0.9, 0.29}},
+                     0.0,
+                     0.34,
+                     0.93,
+                     80.0,
+                     900.0,
+                     0.062,
+                     0.044,
                      {610.0, 0.0},
                      0.06,
                      1.4});
@@ -123,12 +169,14 @@ Stereo makeWindGust(const LoopShape& shape, Rng& rng) {
 
 Stereo makeWindHowl(const LoopShape& shape, Rng& rng) {
     return windLoop(shape, rng,
-                    {{{8.0, 0.35}, {2.8, 0.25}, {1.0, 0.12}},
-                     0.2,
-                     200.0,
-                     420.0,
-                     0.2,
-                     0.025,
+                    {{{8.0, 0.35}, {2.8, 0.35}, {1.0, 0.26}},
+                     0.29,
+                     0.5,
+                     0.26,
+                     40.0,
+                     640.0,
+                     0.047,
+                     0.05,
                      {330.0, 495.0},
                      0.22,
                      1.0});
@@ -136,12 +184,14 @@ Stereo makeWindHowl(const LoopShape& shape, Rng& rng) {
 
 Stereo makeWindDraft(const LoopShape& shape, Rng& rng) {
     return windLoop(shape, rng,
-                    {{{7.0, 0.2}, {2.0, 0.15}, {0.7, 0.1}},
-                     0.35,
-                     300.0,
-                     1100.0,
-                     0.45,
-                     0.06,
+                    {{{7.0, 0.25}, {2.0, 0.4}, {0.7, 0.25}},
+                     0.0,
+                     0.32,
+                     1.35,
+                     75.0,
+                     1000.0,
+                     0.07,
+                     0.076,
                      {1150.0, 0.0},
                      0.08,
                      1.0});
@@ -149,12 +199,14 @@ Stereo makeWindDraft(const LoopShape& shape, Rng& rng) {
 
 Stereo makeWindSoft(const LoopShape& shape, Rng& rng) {
     return windLoop(shape, rng,
-                    {{{10.0, 0.3}, {3.5, 0.2}, {1.4, 0.1}},
-                     0.15,
-                     200.0,
-                     400.0,
-                     0.2,
-                     0.02,
+                    {{{3.5, 0.26}, {1.4, 0.15}},
+                     0.41,
+                     0.56,
+                     0.88,
+                     68.0,
+                     650.0,
+                     0.045,
+                     0.063,
                      {0.0, 0.0},
                      0.0,
                      9.0});

@@ -46,6 +46,10 @@ RECORDINGS = (
               "recording)"),
     Recording("wind", "lugaru-data", "/usr/share/games/lugaru/Sounds/Wind.ogg",
               "open wind, 22 kHz, a faint tone near 7 kHz"),
+    Recording("wind", "redeclipse-data", f"{RE}/morph/stormwind.ogg",
+              "storm wind, mono, 17.9 s, nothing below about 50 Hz; where it was recorded is not "
+              "said, but no line of its spectrum stands 3 dB over its neighbours and its gusts "
+              "do not come back"),
     Recording("ocean", "scorched3d-data",
               "/usr/share/games/scorched3d/data/globalmods/none/data/wav/misc/oceanwaves.wav",
               "waves breaking on a shore about every 6 s; 11 kHz, so only up to ~4.8 kHz"),
@@ -109,7 +113,10 @@ LEFT_OUT = (
     "ocean: flightgear-data-base wave.wav is 5 s at 11 kHz; lgeneral-data sea.wav is empty",
     "wind: redeclipse-data wind/wastewind and flare cave_wind_loop carry steady tones (synthetic "
     "or processed); megaglest winter_forest/wind.ogg is winter/wind.ogg coded again "
-    "(correlation 0.999)",
+    "(correlation 0.999); redeclipse-data hollowwind and blowwind are one file twice (correlation "
+    "1.0) with lines at 285 Hz, 6.1 and 7.5 kHz 8-10 dB over their neighbours, morph/wind1 and "
+    "wind2 are 9.2 and 5.4 s; flightgear-data-base wind.wav and wind1.wav are 2.5 and 8.5 s; "
+    "7kaa-data WIND.WAV is 14.9 s of 8-bit sound at 11 kHz",
     "scorched3d-data birds and rain: 11 kHz, shorter or thinner than those kept",
 )
 
