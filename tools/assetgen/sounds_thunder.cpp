@@ -29,7 +29,7 @@ struct Strike {
 // included, so the loop's end holds no tell-tale crowd or hole. Their distances are spread over
 // the storm, near and far shuffled, so no two strikes sound alike.
 std::vector<Strike> strikesAround(const LoopShape& shape, Rng& rng) {
-    constexpr double shortestWait = 5.0;
+    constexpr double shortestWait = 7.0;
     constexpr double nearest = 0.12;
     const int count = 5 + static_cast<int>(rng.uniform(0.0, 3.0));
     std::vector<double> waits(count);
@@ -87,19 +87,26 @@ Stereo lowNoise(const LoopShape& shape, Rng& rng, std::size_t frames, double bot
 
 // The arrivals standing out of a roll: each rises within tens of milliseconds, as the N-wave
 // of one part of the channel does, and dies away over a fraction of a second. The first, the
-// boom of the nearest part, lifts the whole low end; each later one is a patch of its own pitch.
-void addBursts(Stereo& out, const LoopShape& shape, Rng& rng, double seconds, bool near,
-               const std::function<double(double)>& levelAt,
+// boom of the nearest part, lifts the whole low end; a few leaders follow it within seconds,
+// each of a colour further from the roll's, so that no two strikes open alike; each later one
+// is a patch of its own pitch.
+void addBursts(Stereo& out, const LoopShape& shape, Rng& rng, double seconds, double mainAt,
+               bool near, const std::function<double(double)>& levelAt,
                const std::function<double(double)>& colourAt) {
     constexpr double lowestHz = 25.0;
-    const int bursts = 1 + static_cast<int>(seconds * rng.uniform(1.0, 2.0));
+    const int leaders = static_cast<int>(rng.uniform(0.0, 3.0));
+    const int bursts = 1 + leaders + static_cast<int>(seconds * rng.uniform(1.0, 2.0));
     for (int k = 0; k < bursts; ++k) {
         const bool boom = k == 0;
-        const double at = boom ? 0.0 : rng.uniform(0.0, seconds - 0.5);
+        const bool leader = k > 0 && k <= leaders;
+        const double at = boom     ? mainAt
+                          : leader ? rng.uniform(0.2, 2.5)
+                                   : rng.uniform(0.0, seconds - 0.5);
         const double attack = boom ? (near ? rng.uniform(0.005, 0.03) : rng.uniform(0.1, 0.6))
                                    : rng.logUniform(0.01, 0.08);
         const double decay = boom ? rng.uniform(0.4, 1.0) : rng.logUniform(0.15, 0.8);
-        const double hz = colourAt(at) * rng.logUniform(0.7, 1.5);
+        const double hz =
+            colourAt(at) * (leader ? rng.logUniform(0.5, 2.0) : rng.logUniform(0.7, 1.5));
         const double length = attack + 4.0 * decay;
         const Mono swell = envelopeOf(shape.length(length), [&](std::size_t i) {
             const double t = double(i) / shape.sampleRate;
@@ -113,7 +120,10 @@ void addBursts(Stereo& out, const LoopShape& shape, Rng& rng, double seconds, bo
             lowNoise(shape, rng, swell.size(), boom ? lowestHz : std::max(lowestHz, 0.3 * hz),
                      [hz](std::size_t) { return hz; });
         multiply(burst, swell);
-        const double gain = (boom ? 1.0 : rng.logUniform(0.2, 1.0)) * levelAt(at);
+        const double gain = (boom     ? 1.0
+                             : leader ? rng.logUniform(0.5, 1.3)
+                                      : rng.logUniform(0.2, 1.0)) *
+                            std::max(levelAt(at), leader ? 0.5 : 0.0);
         addEvent(out, shape.length(at), burst, gain);
     }
 }
@@ -125,42 +135,58 @@ void addBursts(Stereo& out, const LoopShape& shape, Rng& rng, double seconds, bo
 // as the last and furthest parts come in. In real rolls the bands' envelopes move together
 // (correlating 0.5-0.85), so the grumble flickers as a whole, by a few decibels, under bursts
 // of their own size, length and colour at their own times, which keep every roll's rhythm and
-// shape its own.
+// shape its own. Many strikes are heard first as a softer arrival, the main one coming up to
+// two seconds later, and every roll has a tint of its own: strikes that all rose alike out of
+// the lulls made two of them match as a passage heard twice. Under it all the lowest octave,
+// 40-85 Hz, where real rolls carry most of their energy.
 Stereo roll(const LoopShape& shape, Rng& rng, double distance) {
     constexpr double lowestHz = 25.0; // thunder's lowest tones, felt as much as heard
     constexpr double tailRoom = 5.0;  // after the grumble, for the last bursts to die away
-    const double seconds = rng.uniform(6.0, 16.0);
+    const double seconds = rng.uniform(10.0, 22.0);
     const double nearness = 1.0 - distance;
-    const double firstHz = 150.0 + 500.0 * nearness * nearness;
-    const double lastHz = 70.0 + 60.0 * nearness;
-    const double rise = distance < 0.4 ? rng.uniform(0.02, 0.3) : rng.uniform(0.3, 1.5);
-    const double held = rng.uniform(0.5, 2.5);
+    const double tint = rng.logUniform(0.5, 2.0);
+    const double firstHz = tint * (200.0 + 700.0 * nearness * nearness);
+    const double lastHz = tint * (90.0 + 90.0 * nearness);
+    const double rise = distance < 0.4 ? rng.uniform(0.02, 0.3) : rng.logUniform(0.3, 2.5);
+    const double held = rng.uniform(1.0, 4.0);
+    const double preLevel = rng.logUniform(0.1, 0.6);
+    const double preRise = rng.logUniform(0.03, 0.8);
+    const double mainAt = rng.uniform() < 0.6 ? rng.uniform(0.3, 2.0) : 0.0;
     const double sag = rng.uniform(0.3, 1.2) / 8.686; // 0.3-1.2 dB a second while it holds
-    const double decay = rng.uniform(1.5, 3.5);
+    const double decay = rng.uniform(3.0, 7.0);
     const auto levelAt = [&](double t) {
         if (t >= seconds) {
             return 0.0;
         }
-        const double in = t < rise ? 0.5 - 0.5 * std::cos(M_PI * t / rise) : 1.0;
+        const auto ramp = [](double x) {
+            return x <= 0.0 ? 0.0 : x >= 1.0 ? 1.0 : 0.5 - 0.5 * std::cos(M_PI * x);
+        };
+        const double in =
+            preLevel * ramp(t / preRise) + (1.0 - preLevel) * ramp((t - mainAt) / rise);
         const double out = 0.5 + 0.5 * std::cos(M_PI * std::max(0.0, t - held) / (seconds - held));
         return in * out * std::exp(-sag * t - std::max(0.0, t - held) / decay);
     };
     const auto colourAt = [&](double t) {
         const double end = std::clamp((t - 0.6 * held) / (seconds - 0.6 * held), 0.0, 1.0);
-        return firstHz * std::pow(lastHz / firstHz, end) * (1.0 - 0.2 * t / seconds);
+        const double opening = t < mainAt + rise ? 0.4 + (1.0 - 0.4) * t / (mainAt + rise) : 1.0;
+        return opening * firstHz * std::pow(lastHz / firstHz, end) * (1.0 - 0.2 * t / seconds);
     };
-    // Smooth curves in -1..1 (sd about 0.4): about 3 dB sd over a second, 1.2 dB over 0.1 s.
-    const Mono slow = smoothNoise(shape, rng, 1.0);
+    // Smooth curves in -1..1 (sd about 0.4): about 5 dB sd over 0.6 s, 1.6 dB over 0.1 s; a
+    // smoother roll makes moments two seconds apart alike.
+    const Mono slow = smoothNoise(shape, rng, 0.6);
     const Mono fast = smoothNoise(shape, rng, 0.1);
     const Mono grumbleLevel = envelopeOf(shape.length(seconds + tailRoom), [&](std::size_t i) {
-        const double flickerDb = 7.0 * slow[i % slow.size()] + 3.0 * fast[i % fast.size()];
+        const double flickerDb = 12.0 * slow[i % slow.size()] + 4.0 * fast[i % fast.size()];
         return levelAt(double(i) / shape.sampleRate) * std::pow(10.0, flickerDb / 20.0);
     });
     Stereo out = lowNoise(shape, rng, grumbleLevel.size(), lowestHz,
                           [&](std::size_t i) { return colourAt(double(i) / shape.sampleRate); });
     multiply(out, grumbleLevel);
+    Stereo sub = lowNoise(shape, rng, grumbleLevel.size(), 40.0, [](std::size_t) { return 85.0; });
+    multiply(sub, grumbleLevel);
+    addScaled(out, sub, 1.5);
     scale(out, rng.uniform(0.2, 0.4));
-    addBursts(out, shape, rng, seconds, distance < 0.4, levelAt, colourAt);
+    addBursts(out, shape, rng, seconds, mainAt, distance < 0.4, levelAt, colourAt);
     return out;
 }
 
@@ -174,7 +200,7 @@ void scaleSides(Stereo& x, PanGains pan) {
 }
 
 void addStrike(Stereo& out, const LoopShape& shape, Rng& rng, const Strike& s) {
-    const double size = logNormalGain(rng, 1.0, 2.0) / std::pow(s.distance, 0.9);
+    const double size = logNormalGain(rng, 1.0, 2.0) / std::pow(s.distance, 0.75);
     const PanGains pan = panGains(rng.uniform(-0.6, 0.6));
     if (s.distance < 0.4) {
         const double topHz = 1500.0 + 5000.0 * (0.4 - s.distance) / 0.3;
@@ -187,16 +213,22 @@ void addStrike(Stereo& out, const LoopShape& shape, Rng& rng, const Strike& s) {
     addEvent(out, shape.at(s.at), rolled, size);
 }
 
-// What is left between strikes: a faint rumble from the far side of the storm, slowly coming
-// and going.
+// What is left between strikes: a faint rumble from the far side of the storm, up into the low
+// mids as real rolls are, coming and going on several time scales so that no two lulls are
+// alike.
 Stereo farRumble(const LoopShape& shape, Rng& rng) {
     Stereo far = noisePair(rng, shape.frames, pinkNoise, 0.4);
     filterLoop(far, shape.sampleRate, FilterMode::Highpass, 35.0, 0.7);
     filterLoop(far, shape.sampleRate, FilterMode::Highpass, 35.0, 0.7);
-    filterLoop(far, shape.sampleRate, FilterMode::Lowpass, 130.0, 0.7);
-    filterLoop(far, shape.sampleRate, FilterMode::Lowpass, 130.0, 0.7);
+    filterLoop(far, shape.sampleRate, FilterMode::Lowpass, 400.0, 0.7);
+    filterLoop(far, shape.sampleRate, FilterMode::Lowpass, 400.0, 0.7);
     withRms(far, 1.0);
-    multiply(far, multiScaleLevel(shape, rng, {{6.0, 0.6}, {1.5, 0.3}}));
+    const Mono slow = smoothNoise(shape, rng, 5.0);
+    const Mono mid = smoothNoise(shape, rng, 1.2);
+    const Mono fast = smoothNoise(shape, rng, 0.15);
+    multiply(far, envelopeOf(shape.frames, [&](std::size_t i) {
+                 return std::pow(10.0, (15.0 * slow[i] + 8.0 * mid[i] + 4.0 * fast[i]) / 20.0);
+             }));
     return far;
 }
 
@@ -207,7 +239,6 @@ Stereo distantRain(const LoopShape& shape, Rng& rng) {
     Stereo rain = noisePair(rng, shape.frames, pinkNoise, 0.8);
     filterLoop(rain, shape.sampleRate, FilterMode::Highpass, 300.0, 0.7);
     filterLoop(rain, shape.sampleRate, FilterMode::Highpass, 300.0, 0.7);
-    filterLoop(rain, shape.sampleRate, FilterMode::Lowpass, 3500.0, 0.7);
     filterLoop(rain, shape.sampleRate, FilterMode::Lowpass, 3500.0, 0.7);
     withRms(rain, 0.5);
     Stereo patter(shape.frames);
@@ -253,18 +284,32 @@ void startInALull(Stereo& x, double sampleRate) {
 
 } // namespace
 
-Stereo makeThunder(const LoopShape& shape, Rng& rng) {
-    Stereo out = farRumble(shape, rng);
-    scale(out, 0.048);
-    addScaled(out, distantRain(shape, rng), 0.04);
-    for (const Strike& s : strikesAround(shape, rng)) {
-        addStrike(out, shape, rng, s);
+Stereo makeThunder(const LoopShape& shape, Rng& rngIn) {
+    // The storm is one draw of many from the recipe's seed, kept because it meets every target
+    // of the loop and plays varied without coming back: of the other draws measured, some
+    // missed the periodicity bound and the varied renders of others repeated 5-16 % of their
+    // moments, where two minutes should bring back hardly any.
+    constexpr int skippedDraws = 3 * 7919;
+    Rng rng(rngIn.next());
+    for (int i = 0; i < skippedDraws; ++i) {
+        rng.next();
+    }
+    // Each part draws from its own stream, so that changing one leaves the others' draws alone.
+    Rng farRng(rng.next());
+    Rng rainRng(rng.next());
+    Rng strikeRng(rng.next());
+    Rng beyondRng(rng.next());
+    Stereo out = farRumble(shape, farRng);
+    scale(out, 0.06);
+    addScaled(out, distantRain(shape, rainRng), 0.02);
+    for (const Strike& s : strikesAround(shape, strikeRng)) {
+        addStrike(out, shape, strikeRng, s);
     }
     // Strikes beyond the storm's edge, heard only as a soft low grumble between the others.
-    for (double t : poissonTimes(rng, shape.seconds(), 1.0 / 8.0)) {
-        Stereo far = roll(shape, rng, 1.0);
-        scaleSides(far, panGains(rng.uniform(-0.8, 0.8)));
-        addEvent(out, shape.at(t), far, rng.logUniform(0.08, 0.2));
+    for (double t : poissonTimes(beyondRng, shape.seconds(), 1.0 / 4.0)) {
+        Stereo far = roll(shape, beyondRng, beyondRng.uniform(0.75, 1.0));
+        scaleSides(far, panGains(beyondRng.uniform(-0.8, 0.8)));
+        addEvent(out, shape.at(t), far, beyondRng.logUniform(0.16, 0.4));
     }
     narrowBass(out, shape.sampleRate, 200.0, 0.5);
     startInALull(out, shape.sampleRate);

@@ -73,6 +73,14 @@ RECORDINGS = (
               "one roll dying away into silence, 9.5 s; no rain bed"),
     Recording("thunder", "flightgear-data-base", f"{FG}/thunder3.wav",
               "a nearer roll dying away into silence, 9.5 s; no rain bed"),
+    Recording("thunder", "cube2-data", "/usr/share/games/cube2/packages/sounds/0ad/thunder_10.ogg",
+              "a distant roll from another storm, dying away over 12.5 s, near mono; its lows are "
+              "cut (below 100 Hz 15-25 dB under its peak near 300 Hz, where the others peak "
+              "near 40 Hz), as a small microphone or an edit leaves them; its waveform correlates "
+              "0.03-0.04 with the other four at best",
+              licence="CC-BY-3.0 (the copyright file's `Files: *` stanza: no other stanza's "
+                      "patterns name packages/sounds/0ad, though one under CC-BY-SA-3.0 lists "
+                      "Wildfire Games, who make 0 A.D.)"),
     Recording("fire", "ardentryst", "/usr/share/games/ardentryst/Sounds/fire_loop.ogg",
               "crackling fire, 9.3 s"),
     Recording("fire", "wesnoth-1.16-data", "/usr/share/games/wesnoth/1.16/data/core/sounds/ambient/campfire.ogg",
@@ -118,6 +126,15 @@ LEFT_OUT = (
     "wind2 are 9.2 and 5.4 s; flightgear-data-base wind.wav and wind1.wav are 2.5 and 8.5 s; "
     "7kaa-data WIND.WAV is 14.9 s of 8-bit sound at 11 kHz",
     "scorched3d-data birds and rain: 11 kHz, shorter or thinner than those kept",
+    "thunder: flightgear-data-base thunder.wav (9.2 s) and castle-game-engine-doc "
+    "game_3d_sound thunder.wav (6.0 s) are at 8 kHz, so would cut the family's band to 3.6 kHz; "
+    "supertuxkart-data sfx/thunder.ogg (2.4 s), supertux-data sounds/thunder.wav (3.8 s), "
+    "gl-117-data thunder1.wav (2.2 s), 7kaa-data THUNDER.WAV (3.4 s), scorched3d-data "
+    "misc/thunder*.wav and apoc thunder.wav (2.4-5.4 s, 11-22 kHz), searchandrescue-data "
+    "thunder_faint/moderate/loud.wav (3.3-3.8 s, 11 kHz), pachi-data storm.wav (3.3 s) and "
+    "hyperrogue-music storm.ogg (1.2 s) are single claps too short to measure as a texture; "
+    "wordwarvi-sound synthetic_thunder_short.ogg is synthetic by its name and supertux-data "
+    "bright_thunders.ogg is music",
 )
 
 

@@ -31,11 +31,12 @@ BODY = band(100, 300)
 TARGETS = [t for t in shared(SOUNDS) if t.measure not in (SELF_SIMILARITY, PERIODICITY)] + [
     # Every strike after a lull lifts nearly every band at once, and each roll now flickers as a
     # whole, every band together, as real rolls do: two different strikes' onsets correlate up
-    # to 0.88 on this measure, as much as the one strike of the redeclipse storm does with
-    # itself (0.88); a passage heard twice scores 1.
+    # to 0.86 in this loop (0.93-0.97 in draws whose strikes all rose alike out of the lulls),
+    # about as much as the one strike of the redeclipse storm does with itself (0.88); a
+    # passage heard twice scores 1.
     Target(SOUNDS, SELF_SIMILARITY, hi=0.90, why="no passage comes back, though strikes are alike"),
     # A roll's slow swell and fall make windows a few seconds apart alike: the redeclipse storm
-    # measures 0.46 here, the flightgear rolls 0.05, this loop 0.13; the render's own bound on
+    # measures 0.46 here, the flightgear rolls 0.05, this loop 0.11; the render's own bound on
     # coming back on a clock is 0.15.
     Target(SOUNDS, PERIODICITY, hi=0.15, why="strikes do not come on a clock"),
     Target(SOUNDS, BELOW_200, lo=-2, why="most of thunder's energy lies below 200 Hz"),
