@@ -47,27 +47,29 @@ class Turbulence {
     Mono fast_;
 };
 
+// Noise of one colour between two corners; `privateShare` of each channel is its own.
+Stereo bandNoise(const LoopShape& shape, Rng& rng, Mono (*colour)(Rng&, std::size_t),
+                 double privateShare, double lowHz, double highHz) {
+    Stereo band = noisePair(rng, shape.frames, colour, privateShare);
+    filterLoop(band, shape.sampleRate, FilterMode::Highpass, lowHz, 0.7);
+    filterLoop(band, shape.sampleRate, FilterMode::Lowpass, highHz, 0.7);
+    return band;
+}
+
 // The slow swell of pressure as a gust reaches the microphone: shared by both ears.
 Stereo rumble(const LoopShape& shape, Rng& rng) {
-    Stereo low = noisePair(rng, shape.frames, brownNoise, 0.2);
-    filterLoop(low, shape.sampleRate, FilterMode::Highpass, 20.0, 0.7);
-    filterLoop(low, shape.sampleRate, FilterMode::Lowpass, 45.0, 0.7);
+    Stereo low = bandNoise(shape, rng, brownNoise, 0.2, 20.0, 45.0);
     return withRms(low, 1.0);
 }
 
 // The air: pink noise, so equal energy in every octave of its band, as the recordings have it
 // from about 100 Hz to 800 Hz.
 Stereo air(const LoopShape& shape, Rng& rng, double lowHz, double highHz) {
-    Stereo body = noisePair(rng, shape.frames, pinkNoise, 0.5);
-    filterLoop(body, shape.sampleRate, FilterMode::Highpass, lowHz, 0.7);
-    filterLoop(body, shape.sampleRate, FilterMode::Lowpass, highHz, 0.7);
-    return body;
+    return bandNoise(shape, rng, pinkNoise, 0.5, lowHz, highHz);
 }
 
 Stereo hiss(const LoopShape& shape, Rng& rng) {
-    Stereo high = noisePair(rng, shape.frames, pinkNoise, 0.9);
-    filterLoop(high, shape.sampleRate, FilterMode::Highpass, 1500.0, 0.7);
-    filterLoop(high, shape.sampleRate, FilterMode::Lowpass, 7000.0, 0.7);
+    Stereo high = bandNoise(shape, rng, pinkNoise, 0.9, 1500.0, 7000.0);
     return withRms(high, 1.0);
 }
 
