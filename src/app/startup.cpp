@@ -115,7 +115,7 @@ int runProgram(int argc, char* argv[]) {
     // Qt's software painter hands every fill of a hundred rows or more, and every picture it
     // scales, to the global pool's threads in pieces and waits for them. A dragged slider
     // repaints a tall strip sixty times a second, and waking a thread per piece cost more
-    // than the painting: one thread does the same work for a third less of a core. After a
+    // than the painting: one thread does the same work for a quarter less of a core. After a
     // repaint it would otherwise idle for Qt's default 30 s.
     QThreadPool::globalInstance()->setExpiryTimeout(2000);
     QThreadPool::globalInstance()->setMaxThreadCount(1);
