@@ -223,12 +223,7 @@ Stereo farRumble(const LoopShape& shape, Rng& rng) {
     filterLoop(far, shape.sampleRate, FilterMode::Lowpass, 400.0, 0.7);
     filterLoop(far, shape.sampleRate, FilterMode::Lowpass, 400.0, 0.7);
     withRms(far, 1.0);
-    const Mono slow = smoothNoise(shape, rng, 5.0);
-    const Mono mid = smoothNoise(shape, rng, 1.2);
-    const Mono fast = smoothNoise(shape, rng, 0.15);
-    multiply(far, envelopeOf(shape.frames, [&](std::size_t i) {
-                 return std::pow(10.0, (15.0 * slow[i] + 8.0 * mid[i] + 4.0 * fast[i]) / 20.0);
-             }));
+    multiply(far, multiScaleLevelDb(shape, rng, {{5.0, 15.0}, {1.2, 8.0}, {0.15, 4.0}}));
     return far;
 }
 

@@ -115,4 +115,19 @@ Mono multiScaleLevel(const LoopShape& shape, Rng& rng, const std::vector<Scale>&
     return level;
 }
 
+Mono multiScaleLevelDb(const LoopShape& shape, Rng& rng, const std::vector<ScaleDb>& scales) {
+    std::vector<Mono> curves;
+    curves.reserve(scales.size());
+    for (const ScaleDb& s : scales) {
+        curves.push_back(smoothNoise(shape, rng, s.seconds));
+    }
+    return envelopeOf(shape.frames, [&](std::size_t i) {
+        double db = 0.0;
+        for (std::size_t k = 0; k < scales.size(); ++k) {
+            db += scales[k].db * curves[k][i];
+        }
+        return std::pow(10.0, db / 20.0);
+    });
+}
+
 } // namespace velkin::assetgen

@@ -35,4 +35,12 @@ struct Scale {
 };
 Mono multiScaleLevel(const LoopShape& shape, Rng& rng, const std::vector<Scale>& scales);
 
+// The same in decibels: each scale's curve moves the level by up to about its `db` either way,
+// so that deep changes stay above zero and sound even on the way down and up.
+struct ScaleDb {
+    double seconds;
+    double db;
+};
+Mono multiScaleLevelDb(const LoopShape& shape, Rng& rng, const std::vector<ScaleDb>& scales);
+
 } // namespace velkin::assetgen
